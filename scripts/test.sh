@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test suite:
+# the C++ unit tests (ctest), the page's unit tests (vitest) and each
+# executable script in tests/suites/ (script gates, end-to-end runs, ...).
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+export KOVATUNE_BUILD_DIR=${BUILD_DIR:-$here/build}
+"$here/scripts/setup.sh" || exit 1
+"$here/scripts/build.sh" || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
+
+passed=0
+failed=0
+failures=()
+run_suite() {
+  local name=$1
+  shift
+  echo "=== $name"
+  local start=$SECONDS
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "=== $name: ok ($((SECONDS - start)) s)"
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+    echo "=== $name: FAILED ($((SECONDS - start)) s)"
+  fi
+}
+
+run_suite "C++ unit tests" ctest --test-dir "$KOVATUNE_BUILD_DIR" --output-on-failure -j2
+run_suite "page unit tests" bash -c "cd '$here/web' && npx vitest run"
+for suite in "$here"/tests/suites/*.sh; do
+  [ -x "$suite" ] || continue
+  run_suite "$(basename "$suite" .sh)" "$suite"
+done
+
+[ ${#failures[@]} -eq 0 ] || printf 'failed suite: %s\n' "${failures[@]}"
+echo "suites: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,106 @@
+#include "common/text.hpp"
+
+#include <cmath>
+
+namespace kovatune::text {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Decodes one code point at `i`; returns its length, or 0 with `bad_len` set
+// to the length of the maximal invalid subpart.
+std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp, std::size_t& bad_len) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  bad_len = 1;
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (i + k >= s.size()) return 0;
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    const unsigned char min = k == 1 ? lo : 0x80;
+    const unsigned char max = k == 1 ? hi : 0xBF;
+    if (b < min || b > max) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+    bad_len = k + 1;
+  }
+  return need + 1;
+}
+
+}  // namespace
+
+std::string sanitize_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t cp = 0;
+    std::size_t bad = 0;
+    const std::size_t len = decode_one(bytes, i, cp, bad);
+    if (len == 0) {
+      out += kReplacement;
+      i += bad;
+    } else {
+      out.append(bytes.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+bool is_unicode_white_space(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+std::string_view trim_unicode_white_space(std::string_view s) {
+  // Leading: decode forward.
+  std::size_t start = 0;
+  while (start < s.size()) {
+    char32_t cp = 0;
+    std::size_t bad = 0;
+    const std::size_t len = decode_one(s, start, cp, bad);
+    if (len == 0 || !is_unicode_white_space(cp)) break;
+    start += len;
+  }
+  // Trailing: step back to the start of the last code point.
+  std::size_t end = s.size();
+  while (end > start) {
+    std::size_t begin = end - 1;
+    while (begin > start && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80) --begin;
+    char32_t cp = 0;
+    std::size_t bad = 0;
+    const std::size_t len = decode_one(s, begin, cp, bad);
+    if (len != end - begin || !is_unicode_white_space(cp)) break;
+    end = begin;
+  }
+  return s.substr(start, end - start);
+}
+
+double round_half_away(double value) { return std::round(value); }
+
+double round_half_even(double value) { return std::nearbyint(value); }
+
+double round1_half_away(double value) { return std::round(value * 10.0) / 10.0; }
+
+}  // namespace kovatune::text

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kovatune::text {
+
+// Decodes UTF-8 and re-encodes it, replacing every invalid sequence with
+// U+FFFD (maximal subpart rule, as WHATWG/Unicode recommend).
+std::string sanitize_utf8(std::string_view bytes);
+
+// True for the code points of the Unicode White_Space property.
+bool is_unicode_white_space(char32_t cp);
+
+// Removes leading and trailing Unicode White_Space from valid UTF-8 text.
+std::string_view trim_unicode_white_space(std::string_view utf8);
+
+// Rounding helpers; the native side rounds halves away from zero, the
+// Windows scripts ([math]::Round) round halves to even.
+double round_half_away(double value);
+double round_half_even(double value);
+// round(value * 10) / 10 with halves away from zero.
+double round1_half_away(double value);
+
+}  // namespace kovatune::text

@@ -1,0 +1,35 @@
+#include "common/text.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace kovatune::text;
+
+TEST(SanitizeUtf8, ReplacesInvalidSequences) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\xC3\xA7" "b", "a\xC3\xA7" "b"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},             // truncated sequence is one replacement
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_utf8(c.in), c.out) << c.in;
+}
+
+TEST(TrimUnicodeWhiteSpace, TrimsOnlyTheEnds) {
+  EXPECT_EQ(trim_unicode_white_space(" \t\n x y \r\n"), "x y");
+  EXPECT_EQ(trim_unicode_white_space("\xC2\xA0https://a\xE3\x80\x80"), "https://a");  // NBSP, U+3000
+  EXPECT_EQ(trim_unicode_white_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // ZWSP is not White_Space
+  EXPECT_EQ(trim_unicode_white_space("   "), "");
+}
+
+TEST(Rounding, HalvesGoTheRightWay) {
+  EXPECT_EQ(round_half_away(2.5), 3);
+  EXPECT_EQ(round_half_away(-2.5), -3);
+  EXPECT_EQ(round_half_even(2.5), 2);
+  EXPECT_EQ(round_half_even(3.5), 4);
+  EXPECT_DOUBLE_EQ(round1_half_away(12.34), 12.3);
+  EXPECT_DOUBLE_EQ(round1_half_away(99.96), 100.0);
+}

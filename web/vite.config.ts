@@ -1,0 +1,26 @@
+import { defineConfig } from 'vite';
+
+// Output goes under "/a/" with short content hashes; the host embeds dist/
+// into the executable, so nothing may be inlined or loaded from elsewhere.
+export default defineConfig({
+  base: '/',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsDir: 'a',
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      output: {
+        entryFileNames: 'a/[name]-[hash:8].js',
+        chunkFileNames: 'a/[name]-[hash:8].js',
+        assetFileNames: 'a/[name]-[hash:8][extname]',
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    setupFiles: ['./src/test-setup.ts'],
+    include: ['src/**/*.test.{ts,tsx}'],
+  },
+});
