@@ -1,4 +1,4 @@
-import { defineConfig } from 'vite';
+import { defineConfig } from 'vitest/config';
 
 // Output goes under "/a/" with short content hashes; the host embeds dist/
 // into the executable, so nothing may be inlined or loaded from elsewhere.
