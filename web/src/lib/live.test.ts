@@ -1,0 +1,178 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, renderHook } from '@testing-library/react';
+import type { LiveSlow, LiveStats } from '../types';
+import {
+  appendCapped,
+  applySlow,
+  currentCpuClock,
+  emptyHistory,
+  nextSparkGradientId,
+  processCount,
+  procsChartMax,
+  ramFreeChartMax,
+  sparkGeometry,
+  useLivePolling,
+} from './live';
+
+function stats(cpu: number): LiveStats {
+  return {
+    cpu,
+    ramTotalGB: 16,
+    ramUsoGB: 8,
+    ramLivreGB: 8,
+    ramPct: 50,
+    discoLetra: 'C:',
+    discoPct: 29,
+    discoLivreGB: 300,
+    discoTotalGB: 446,
+  };
+}
+
+const slow = (over: Partial<LiveSlow> = {}): LiveSlow => ({
+  cpuMhz: 3900,
+  gpuPct: 7,
+  procs: 214,
+  threads: 2950,
+  ...over,
+});
+
+describe('appendCapped', () => {
+  it('keeps only the last 60 values', () => {
+    const full = Array.from({ length: 60 }, (_, i) => i);
+    const next = appendCapped(full, 60);
+    expect(next).toHaveLength(60);
+    expect(next[0]).toBe(1);
+    expect(next[59]).toBe(60);
+    expect(full).toHaveLength(60);
+  });
+});
+
+describe('applySlow', () => {
+  it('leaves the GPU history alone when the driver reports no GPU load', () => {
+    const h = { ...emptyHistory(), gpu: [5, 6] };
+    const next = applySlow(h, slow({ gpuPct: null }));
+    expect(next.gpu).toEqual([5, 6]);
+    expect(next.procs).toEqual([214]);
+  });
+});
+
+describe('derived values', () => {
+  it.each([
+    [slow({ cpuMhz: 4100 }), '3.8 GHz', '4.1 GHz'],
+    [slow({ cpuMhz: 0 }), '3.8 GHz', '3.8 GHz'],
+    [slow({ cpuMhz: null }), '', null],
+    [null, null, null],
+  ])('currentCpuClock(%j, cpuAtual %j) is %j', (s, atual, expected) => {
+    expect(currentCpuClock(s, { cpuAtual: atual })).toBe(expected);
+  });
+
+  it.each([
+    [slow({ procs: 230 }), { checks: [], procs: 214 }, 230],
+    [slow({ procs: null }), { checks: [], procs: 214 }, 214],
+    [null, null, null],
+  ])('processCount falls back from the slow sample to the scan', (s, scan, expected) => {
+    expect(processCount(s, scan)).toBe(expected);
+  });
+
+  it.each([
+    [[120, 312, 200], 312],
+    [[120, 240], 250],
+    [[], 250],
+  ])('process chart maximum of %j is %d', (list, max) => {
+    expect(procsChartMax(list)).toBe(max);
+  });
+
+  it.each([
+    [null, 16],
+    [{ ramTotalGB: 0 }, 16],
+    [{ ramTotalGB: 31.9 }, 31.9],
+  ])('RAM-free chart maximum for %j is %d', (sample, max) => {
+    expect(ramFreeChartMax(sample)).toBe(max);
+  });
+});
+
+describe('sparkGeometry', () => {
+  it.each([
+    [[], 'M0.0,60.0 L300.0,60.0'],
+    [[50], 'M0.0,33.0 L300.0,33.0'],
+    [[0, 100, 150, -5], 'M0.0,60.0 L100.0,6.0 L200.0,6.0 L300.0,60.0'],
+  ])('draws %j across the full width', (history, line) => {
+    const g = sparkGeometry(history, 100);
+    expect(g.line).toBe(line);
+    expect(g.area).toBe(`${line} L300,64 L0.0,64 Z`);
+  });
+
+  it('spans the full width with 60 values and puts the end dot at the last value', () => {
+    const g = sparkGeometry(Array.from({ length: 60 }, (_, i) => (i === 59 ? 100 : 0)), 100);
+    expect(g.x0).toBe(0);
+    expect(g.line.endsWith('L300.0,6.0')).toBe(true);
+    expect(g.dotBottomPct).toBeCloseTo(((64 - 6) / 64) * 100);
+  });
+
+  it('treats a zero maximum as 1', () => {
+    expect(sparkGeometry([0, 0], 0).line).toBe('M0.0,60.0 L300.0,60.0');
+  });
+
+  it('gives every chart its own gradient id', () => {
+    const a = nextSparkGradientId();
+    const b = nextSparkGradientId();
+    expect(a).toMatch(/^sg\d+$/);
+    expect(Number(b.slice(2))).toBe(Number(a.slice(2)) + 1);
+  });
+});
+
+describe('useLivePolling', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('polls at mount, then every second and every five seconds', async () => {
+    let n = 0;
+    const fast = vi.fn(async () => stats(++n));
+    const slowFetch = vi.fn(async () => slow({ procs: 200 + n }));
+    const { result } = renderHook(() => useLivePolling(fast, slowFetch));
+    await act(async () => {});
+    expect(fast).toHaveBeenCalledTimes(1);
+    expect(slowFetch).toHaveBeenCalledTimes(1);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(60_000);
+    });
+    expect(fast).toHaveBeenCalledTimes(61);
+    expect(slowFetch).toHaveBeenCalledTimes(13);
+    // 61 answers: the first one has dropped out.
+    expect(result.current.history.cpu).toHaveLength(60);
+    expect(result.current.history.cpu[0]).toBe(2);
+    expect(result.current.history.cpu[59]).toBe(61);
+    expect(result.current.liveSample?.cpu).toBe(61);
+    expect(result.current.history.procs).toHaveLength(13);
+  });
+
+  it('applies answers in arrival order without losing appends, and ignores empty ones', async () => {
+    const pending: Array<(v: LiveStats | null) => void> = [];
+    const fast = () => new Promise<LiveStats | null>((resolve) => pending.push(resolve));
+    const { result } = renderHook(() => useLivePolling(fast, async () => null));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(2000);
+    });
+    expect(pending).toHaveLength(3);
+    await act(async () => {
+      pending[2](stats(30));
+      pending[0](stats(10));
+      pending[1](null);
+    });
+    expect(result.current.history.cpu).toEqual([30, 10]);
+    expect(result.current.liveSample?.cpu).toBe(10);
+    expect(result.current.slowSample).toBeNull();
+  });
+
+  it('stops polling and drops late answers after unmount', async () => {
+    let resolveLate: (v: LiveStats) => void = () => {};
+    const fast = vi.fn(() => new Promise<LiveStats>((r) => (resolveLate = r)));
+    const { unmount } = renderHook(() => useLivePolling(fast, async () => null));
+    unmount();
+    await act(async () => {
+      resolveLate(stats(1));
+      await vi.advanceTimersByTimeAsync(5000);
+    });
+    expect(fast).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,169 @@
+import { useEffect, useState } from 'react';
+import type { LiveHistory, LiveMonitor, LiveSlow, LiveStats, PcInventory, ScanReport } from '../types';
+import { formatGHz } from './format';
+
+export const HISTORY_CAP = 60;
+export const FAST_POLL_MS = 1000;
+export const SLOW_POLL_MS = 5000;
+
+export function emptyHistory(): LiveHistory {
+  return { cpu: [], ram: [], livre: [], disco: [], gpu: [], procs: [] };
+}
+
+export function appendCapped(list: readonly number[], value: number, cap: number = HISTORY_CAP): number[] {
+  const next = [...list, value];
+  return next.length > cap ? next.slice(next.length - cap) : next;
+}
+
+// A poll answer worth applying: an object with at least one member.
+export function isUsableAnswer(answer: unknown): answer is Record<string, unknown> {
+  return typeof answer === 'object' && answer !== null && !Array.isArray(answer) && Object.keys(answer).length > 0;
+}
+
+// The host writes a value that is not a finite number as null; such a value
+// has no place on a chart, so it is left out of the history.
+function appendValue(list: number[], value: number | null | undefined): number[] {
+  return typeof value === 'number' && Number.isFinite(value) ? appendCapped(list, value) : list;
+}
+
+export function applyFast(history: LiveHistory, s: LiveStats): LiveHistory {
+  return {
+    ...history,
+    cpu: appendValue(history.cpu, s.cpu),
+    ram: appendValue(history.ram, s.ramPct),
+    livre: appendValue(history.livre, s.ramLivreGB),
+    disco: appendValue(history.disco, s.discoPct),
+  };
+}
+
+export function applySlow(history: LiveHistory, s: LiveSlow): LiveHistory {
+  return {
+    ...history,
+    gpu: appendValue(history.gpu, s.gpuPct),
+    procs: appendValue(history.procs, s.procs),
+  };
+}
+
+export function initialLiveMonitor(): LiveMonitor {
+  return { liveSample: null, slowSample: null, history: emptyHistory() };
+}
+
+export type Fetcher<T> = () => Promise<T | null | undefined>;
+
+// Polls both live commands on fixed timers from mount. Polls are not chained
+// to their answers: a slow host may have several in flight, and each answer is
+// folded into the latest state when it arrives, so no append is lost.
+export function useLivePolling(fetchFast: Fetcher<LiveStats>, fetchSlow: Fetcher<LiveSlow>): LiveMonitor {
+  const [state, setState] = useState<LiveMonitor>(initialLiveMonitor);
+  useEffect(() => {
+    let alive = true;
+    const pollFast = () => {
+      fetchFast().then(
+        (answer) => {
+          if (!alive || !isUsableAnswer(answer)) return;
+          const s = answer as unknown as LiveStats;
+          setState((prev) => ({ ...prev, liveSample: s, history: applyFast(prev.history, s) }));
+        },
+        () => {},
+      );
+    };
+    const pollSlow = () => {
+      fetchSlow().then(
+        (answer) => {
+          if (!alive || !isUsableAnswer(answer)) return;
+          const s = answer as unknown as LiveSlow;
+          setState((prev) => ({ ...prev, slowSample: s, history: applySlow(prev.history, s) }));
+        },
+        () => {},
+      );
+    };
+    pollFast();
+    pollSlow();
+    const fastTimer = setInterval(pollFast, FAST_POLL_MS);
+    const slowTimer = setInterval(pollSlow, SLOW_POLL_MS);
+    return () => {
+      alive = false;
+      clearInterval(fastTimer);
+      clearInterval(slowTimer);
+    };
+    // The fetchers are taken once: polling lives as long as the component.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  return state;
+}
+
+// ---- derived values -------------------------------------------------------
+
+export function isNonZeroNumber(v: unknown): v is number {
+  return typeof v === 'number' && Number.isFinite(v) && v !== 0;
+}
+
+/** The slow sample's clock when it has one, else the inventory's reading. */
+export function currentCpuClock(slow: LiveSlow | null, inventory: PcInventory): string | null {
+  if (slow && isNonZeroNumber(slow.cpuMhz)) return formatGHz(slow.cpuMhz);
+  const atual = inventory.cpuAtual;
+  return typeof atual === 'string' && atual !== '' ? atual : null;
+}
+
+export function processCount(slow: LiveSlow | null, scan: ScanReport | null): number | null {
+  if (slow && typeof slow.procs === 'number') return slow.procs;
+  if (scan && typeof scan.procs === 'number') return scan.procs;
+  return null;
+}
+
+export function largest(list: readonly number[]): number {
+  return list.length === 0 ? 0 : Math.max(...list);
+}
+
+export function procsChartMax(procs: readonly number[]): number {
+  return Math.max(250, largest(procs));
+}
+
+export function ramFreeChartMax(sample: { ramTotalGB?: number | null } | null | undefined): number {
+  const total = sample?.ramTotalGB;
+  return isNonZeroNumber(total) ? total : 16;
+}
+
+// ---- sparkline arithmetic ---------------------------------------------------
+
+export const SPARK_W = 300;
+export const SPARK_H = 64;
+
+export function sparkPoints(history: readonly number[]): number[] {
+  if (history.length >= 2) return [...history];
+  if (history.length === 1) return [history[0], history[0]];
+  return [0, 0];
+}
+
+export function sparkY(v: number, maximum: number): number {
+  const m = maximum === 0 ? 1 : maximum;
+  return 60 - (Math.min(maximum, Math.max(0, v)) / m) * 54;
+}
+
+export interface SparkGeometry {
+  line: string;
+  area: string;
+  x0: number;
+  lastY: number;
+  // Bottom offset of the end dot, per cent of the box height.
+  dotBottomPct: number;
+}
+
+export function sparkGeometry(history: readonly number[], maximum: number): SparkGeometry {
+  const pts = sparkPoints(history);
+  const n = pts.length;
+  const step = SPARK_W / Math.max(1, Math.min(59, n - 1));
+  const x0 = SPARK_W - (n - 1) * step;
+  const coords = pts.map((v, k) => `${(x0 + k * step).toFixed(1)},${sparkY(v, maximum).toFixed(1)}`);
+  const line = coords.map((c, k) => (k === 0 ? 'M' : 'L') + c).join(' ');
+  const area = `${line} L300,64 L${x0.toFixed(1)},64 Z`;
+  const lastY = sparkY(pts[n - 1], maximum);
+  return { line, area, x0, lastY, dotBottomPct: ((SPARK_H - lastY) / SPARK_H) * 100 };
+}
+
+let sparkCounter = 0;
+// Each chart needs its own gradient id within the page.
+export function nextSparkGradientId(): string {
+  sparkCounter += 1;
+  return `sg${sparkCounter}`;
+}
