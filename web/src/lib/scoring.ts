@@ -85,3 +85,54 @@ export function radarData(diagnosis: Diagnosis | null | undefined): RadarPoint[]
   if (!diagnosis) return categoryTable.map((c) => ({ label: c.nome, val: 0 }));
   return diagnosis.cats.map((t) => ({ label: t.nome, val: t.ratio }));
 }
+
+// ---- Radar geometry (280 × 216 view box) ----
+
+export const RADAR = { cx: 140, cy: 108, radius: 74, floor: 0.16, labelRadius: 88 } as const;
+
+export interface RadarLabel {
+  x: number;
+  y: number;
+  anchor: 'middle' | 'start' | 'end';
+  text: string;
+}
+
+export interface RadarGeometry {
+  rings: string[];
+  axes: { x: number; y: number }[];
+  poly: string;
+  dots: { x: number; y: number }[];
+  labels: RadarLabel[];
+}
+
+function tidy(n: number): number {
+  // Two decimals are plenty for a 280-unit drawing and keep -0 and
+  // floating noise such as 140.00000000000003 out of the markup.
+  const r = Math.round(n * 100) / 100;
+  return r === 0 ? 0 : r;
+}
+
+function pointAt(k: number, n: number, rho: number): { x: number; y: number } {
+  // The first axis points straight up; the rest follow clockwise on screen.
+  const angle = -Math.PI / 2 + (2 * Math.PI * k) / n;
+  return { x: tidy(RADAR.cx + rho * Math.cos(angle)), y: tidy(RADAR.cy + rho * Math.sin(angle)) };
+}
+
+function pointsText(points: { x: number; y: number }[]): string {
+  return points.map((p) => `${p.x},${p.y}`).join(' ');
+}
+
+export function radarGeometry(data: readonly RadarPoint[]): RadarGeometry {
+  const n = data.length;
+  const around = (rho: (k: number) => number) => data.map((_, k) => pointAt(k, n, rho(k)));
+  const rings = [0.25, 0.5, 0.75, 1].map((f) => pointsText(around(() => RADAR.radius * f)));
+  const axes = around(() => RADAR.radius);
+  const dots = around((k) => RADAR.radius * Math.max(RADAR.floor, data[k].val));
+  const labels = around(() => RADAR.labelRadius).map((p, k): RadarLabel => ({
+    x: p.x,
+    y: tidy(p.y + 3),
+    anchor: Math.abs(p.x - RADAR.cx) <= 8 ? 'middle' : p.x > RADAR.cx ? 'start' : 'end',
+    text: data[k].label,
+  }));
+  return { rings, axes, poly: pointsText(dots), dots, labels };
+}
