@@ -1,5 +1,20 @@
 #include "probes/scan/scan_pc.hpp"
 
+#include "probes/runner/script_runner.hpp"
+
 namespace kovatune::probes {
-Json scan_pc() { return nullptr; }
+
+Json scan_pc_body(const std::function<Json()>& collect) noexcept {
+  try {
+    Json result = collect();
+    if (!result.is_object()) return nullptr;
+    ensure_list(result, "checks");
+    return result;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+Json scan_pc() { return scan_pc_body(collect_scan); }
+
 }  // namespace kovatune::probes
