@@ -1,0 +1,79 @@
+#pragma once
+// The records the games finder produces, the one cleaning and de-duplication
+// step every found name passes, and the name patterns the sources share.
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "common/json.hpp"
+
+namespace kovatune::probes {
+
+struct GameEntry {
+  std::string nome;
+  std::string plataforma;
+  bool operator==(const GameEntry&) const = default;
+};
+
+// Deletes the trade, registered and copyright signs, collapses every run of
+// white space to one space and trims. Invalid UTF-8 becomes U+FFFD first, so
+// the result can always be written as JSON.
+std::string clean_game_name(std::string_view name);
+
+// Lower case with everything but a-z and 0-9 removed: two spellings of one
+// title ("Counter-Strike 2", "Counter Strike 2") share a key.
+std::string game_key(std::string_view cleaned_name);
+
+// The list one search builds: each key is taken by the first name that has it.
+class GameList {
+ public:
+  // Returns true when the name was appended.
+  bool add(std::string_view name, std::string_view platform);
+  const std::vector<GameEntry>& entries() const { return entries_; }
+  Json to_json() const;
+
+ private:
+  std::vector<GameEntry> entries_;
+  std::unordered_set<std::string> keys_;
+};
+
+// A name pattern in the subset the shared patterns use: alternatives split by
+// '|', '^' and '$' anchors, '\' escapes and '?' after a single character.
+// Matching ignores ASCII letter case and finds the pattern anywhere unless
+// anchored. Plain literals keep this far cheaper than a regex engine.
+class NamePattern {
+ public:
+  explicit NamePattern(std::string_view pattern);
+  bool matches(std::string_view text) const;
+
+ private:
+  struct Alternative {
+    std::string literal;
+    bool at_start = false;
+    bool at_end = false;
+  };
+  std::vector<Alternative> alternatives_;
+};
+
+namespace patterns {
+// Launchers, clients, runtimes, tools and other things that are not games.
+inline constexpr std::string_view kSkip =
+    "Launcher|Client|Redistributable|Runtime|Anti-?Cheat|Vanguard|Uninstall|Updater|Update|"
+    "Overlay|Social Club|Helper|Driver|SDK|Service|Battle\\.net|^Steam$|Epic Games|EA app|"
+    "Ubisoft Connect|GOG GALAXY|^Origin|Xbox|DirectX|Visual C\\+\\+|\\.NET|Agent|"
+    "Wallpaper Engine|SteamVR|Soundtrack|Dedicated Server|Benchmark|Editor|Toolkit|PunkBuster|"
+    "BattlEye|EasyAntiCheat";
+// Android emulators.
+inline constexpr std::string_view kEmu =
+    "BlueStacks|MSI App Player|LDPlayer|MuMu|NoxPlayer|Nox Player|^Nox$|MEmu|GameLoop|Gameloop|"
+    "Tencent Gaming Buddy|Google Play Games|SmartGaGa|Android Emulator";
+// Steam's own tools that live in app manifests beside the games.
+inline constexpr std::string_view kSteamTools = "Steamworks|Proton|Steam Linux";
+
+const NamePattern& skip();
+const NamePattern& emu();
+const NamePattern& steam_tools();
+}  // namespace patterns
+
+}  // namespace kovatune::probes

@@ -1,0 +1,577 @@
+#include "probes/games/linux/game_finder.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "common/fs.hpp"
+
+namespace kovatune::probes {
+namespace {
+
+namespace sfs = std::filesystem;
+
+constexpr std::size_t kSmallFile = 1u << 20;  // manifests, desktop entries
+constexpr std::size_t kListFile = 64u << 20;  // launcher JSON lists
+
+bool is_regex_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trim_ascii(std::string_view s) {
+  while (!s.empty() && is_regex_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_regex_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool is_dir(const sfs::path& p) {
+  std::error_code ec;
+  return sfs::is_directory(p, ec);
+}
+
+bool is_file(const sfs::path& p) {
+  std::error_code ec;
+  return sfs::is_regular_file(p, ec);
+}
+
+std::optional<sfs::path> real_path(const sfs::path& p) {
+  std::error_code ec;
+  auto real = sfs::canonical(p, ec);
+  if (ec) return std::nullopt;
+  return real;
+}
+
+// Every capture of "key"\s*"([^"]+)", in text order (letter case respected).
+std::vector<std::string_view> vdf_values(std::string_view text, std::string_view key,
+                                         bool first_only) {
+  std::vector<std::string_view> out;
+  const std::string needle = "\"" + std::string(key) + "\"";
+  std::size_t pos = 0;
+  while ((pos = text.find(needle, pos)) != std::string_view::npos) {
+    std::size_t j = pos + needle.size();
+    while (j < text.size() && is_regex_space(text[j])) ++j;
+    if (j < text.size() && text[j] == '"') {
+      const std::size_t end = text.find('"', j + 1);
+      if (end != std::string_view::npos && end > j + 1) {
+        out.push_back(text.substr(j + 1, end - j - 1));
+        if (first_only) break;
+        pos = end + 1;
+        continue;
+      }
+    }
+    ++pos;
+  }
+  return out;
+}
+
+std::string undouble_backslashes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out.push_back(s[i]);
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
+  }
+  return out;
+}
+
+// Sorted file names, so the order a source meets its names does not depend
+// on the file system's directory order.
+std::vector<std::string> sorted_file_names(const sfs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (sfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct DesktopEntry {
+  std::string id;
+  std::string name;
+  bool game = false;
+  bool visible = false;
+};
+
+class Finder {
+ public:
+  explicit Finder(const FinderEnv& env) : env_(env) {}
+
+  GameList run() {
+    guarded([&] { steam(); });
+    guarded([&] { heroic_epic(); });
+    guarded([&] { heroic_gog(); });
+    guarded([&] { lutris(); });
+    guarded([&] { minecraft(); });
+    guarded([&] { roblox(); });
+    guarded([&] { android(); });
+    guarded([&] { desktop_games(); });
+    return std::move(list_);
+  }
+
+ private:
+  // A source that fails ends there; what it added stays and the next runs.
+  template <class F>
+  static void guarded(F&& source) {
+    try {
+      source();
+    } catch (...) {
+    }
+  }
+
+  // An absolute path of the system, read under the root prefix.
+  std::optional<sfs::path> at(std::string_view absolute) const {
+    if (absolute.empty() || absolute.front() != '/') return std::nullopt;
+    return kovatune::fs::under(env_.root, absolute);
+  }
+
+  std::optional<sfs::path> home(std::string_view relative) const {
+    if (env_.home.empty() || env_.home.front() != '/') return std::nullopt;
+    return at(env_.home + "/" + std::string(relative));
+  }
+
+  // XDG base directories: unset, empty or relative values fall back.
+  std::optional<sfs::path> data_home(std::string_view relative) const {
+    if (!env_.xdg_data_home.empty() && env_.xdg_data_home.front() == '/') {
+      return at(env_.xdg_data_home + "/" + std::string(relative));
+    }
+    return home(".local/share/" + std::string(relative));
+  }
+
+  std::optional<sfs::path> config_home(std::string_view relative) const {
+    if (!env_.xdg_config_home.empty() && env_.xdg_config_home.front() == '/') {
+      return at(env_.xdg_config_home + "/" + std::string(relative));
+    }
+    return home(".config/" + std::string(relative));
+  }
+
+  std::vector<sfs::path> data_dirs() const {
+    std::string dirs = env_.xdg_data_dirs;
+    if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
+    std::vector<sfs::path> out;
+    std::string_view rest = dirs;
+    while (!rest.empty()) {
+      const auto colon = rest.find(':');
+      const std::string_view one = rest.substr(0, colon);
+      if (auto p = at(one)) out.push_back(*p);
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+    return out;
+  }
+
+  void steam() {
+    std::set<sfs::path> seen_roots;
+    std::set<sfs::path> seen_libraries;
+    std::vector<sfs::path> libraries;
+    auto add_library = [&](const sfs::path& steamapps) {
+      auto real = real_path(steamapps);
+      if (real && seen_libraries.insert(*real).second) libraries.push_back(*real);
+    };
+    for (const char* relative : {".steam/steam", ".local/share/Steam",
+                                 ".var/app/com.valvesoftware.Steam/.local/share/Steam"}) {
+      auto root = home(relative);
+      if (!root) continue;
+      auto real = real_path(*root);
+      if (!real || !seen_roots.insert(*real).second) continue;
+      add_library(*real / "steamapps");
+      auto vdf = kovatune::fs::read_file(*real / "steamapps" / "libraryfolders.vdf", kListFile);
+      if (!vdf) continue;
+      for (std::string_view path : vdf_values(*vdf, "path", false)) {
+        if (auto library = at(undouble_backslashes(path))) add_library(*library / "steamapps");
+      }
+    }
+    for (const auto& library : libraries) {
+      for (const auto& file : sorted_file_names(library)) {
+        if (!file.starts_with("appmanifest_") || !file.ends_with(".acf")) continue;
+        auto text = kovatune::fs::read_file(library / file, kSmallFile);
+        if (!text) continue;
+        auto names = vdf_values(*text, "name", true);
+        if (names.empty()) continue;
+        const std::string_view name = names.front();
+        if (patterns::skip().matches(name) || patterns::steam_tools().matches(name)) continue;
+        list_.add(name, "Steam");
+      }
+    }
+  }
+
+  // Reads each existing file once, by real path, in the order given.
+  template <class F>
+  void each_json_file(const std::vector<std::optional<sfs::path>>& candidates, F&& use) {
+    std::set<sfs::path> seen;
+    for (const auto& candidate : candidates) {
+      if (!candidate) continue;
+      auto real = real_path(*candidate);
+      if (!real || !seen.insert(*real).second) continue;
+      guarded([&] {
+        auto text = kovatune::fs::read_file(*real, kListFile);
+        if (!text) return;
+        use(*real, nlohmann::ordered_json::parse(*text));
+      });
+    }
+  }
+
+  static std::string string_member(const nlohmann::ordered_json& object, const char* key) {
+    if (!object.is_object()) return {};
+    auto it = object.find(key);
+    return (it != object.end() && it->is_string()) ? it->get<std::string>() : std::string();
+  }
+
+  static bool true_member(const nlohmann::ordered_json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+  }
+
+  void heroic_epic() {
+    const std::string flatpak = ".var/app/com.heroicgameslauncher.hgl/config/";
+    each_json_file({config_home("heroic/legendaryConfig/legendary/installed.json"),
+                    config_home("legendary/installed.json"),
+                    home(flatpak + "heroic/legendaryConfig/legendary/installed.json"),
+                    home(flatpak + "legendary/installed.json")},
+                   [&](const sfs::path&, const nlohmann::ordered_json& installed) {
+                     if (!installed.is_object()) return;
+                     for (const auto& [app, game] : installed.items()) {
+                       if (!game.is_object() || true_member(game, "is_dlc")) continue;
+                       list_.add(string_member(game, "title"), "Epic");
+                     }
+                   });
+  }
+
+  // GOG's installed list names games by id only; titles come from Heroic's
+  // library cache, else from the install folder's name.
+  void heroic_gog() {
+    const std::string flatpak = ".var/app/com.heroicgameslauncher.hgl/config/";
+    each_json_file(
+        {config_home("heroic/gog_store/installed.json"),
+         home(flatpak + "heroic/gog_store/installed.json")},
+        [&](const sfs::path& file, const nlohmann::ordered_json& installed) {
+          if (!installed.is_object()) return;
+          auto list = installed.find("installed");
+          if (list == installed.end() || !list->is_array()) return;
+          const sfs::path heroic = file.parent_path().parent_path();
+          const auto titles = gog_titles(heroic);
+          for (const auto& game : *list) {
+            if (!game.is_object() || true_member(game, "is_dlc")) continue;
+            std::string name;
+            if (auto t = titles.find(string_member(game, "appName")); t != titles.end()) {
+              name = t->second;
+            } else {
+              std::string folder = string_member(game, "install_path");
+              while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+                folder.pop_back();
+              }
+              name = folder.substr(folder.find_last_of("/\\") + 1);
+            }
+            list_.add(name, "GOG");
+          }
+        });
+  }
+
+  static std::unordered_map<std::string, std::string> gog_titles(const sfs::path& heroic) {
+    std::unordered_map<std::string, std::string> titles;
+    for (const auto& file :
+         {heroic / "store_cache" / "gog_library.json", heroic / "gog_store" / "library.json"}) {
+      guarded([&] {
+        auto text = kovatune::fs::read_file(file, kListFile);
+        if (!text) return;
+        const auto library = nlohmann::ordered_json::parse(*text);
+        if (!library.is_object()) return;
+        auto games = library.find("games");
+        if (games == library.end() || !games->is_array()) return;
+        for (const auto& game : *games) {
+          std::string id = string_member(game, "app_name");
+          std::string title = string_member(game, "title");
+          if (!id.empty() && !title.empty()) titles.emplace(std::move(id), std::move(title));
+        }
+      });
+    }
+    return titles;
+  }
+
+  void lutris() {
+    std::set<sfs::path> seen;
+    for (const auto& candidate :
+         {data_home("lutris/pga.db"), home(".var/app/net.lutris.Lutris/data/lutris/pga.db")}) {
+      if (!candidate) continue;
+      auto real = real_path(*candidate);
+      if (!real || !is_file(*real) || !seen.insert(*real).second) continue;
+      read_lutris(*real);
+    }
+  }
+
+  // The database belongs to a running Lutris: it is opened read-only and
+  // immutable, so no lock, journal or other file is ever touched. The path
+  // is percent-encoded so that no character of it can become a URI parameter.
+  void read_lutris(const sfs::path& db_path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : db_path.string()) {
+      const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                         c == '/';
+      if (plain) {
+        uri.push_back(static_cast<char>(c));
+      } else {
+        uri.push_back('%');
+        uri.push_back(kHex[c >> 4]);
+        uri.push_back(kHex[c & 0x0F]);
+      }
+    }
+    uri += "?mode=ro&immutable=1";
+
+    sqlite3* raw_db = nullptr;
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &raw_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw_db, &sqlite3_close);
+    if (rc != SQLITE_OK) return;
+
+    sqlite3_stmt* raw_stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "SELECT name FROM games WHERE installed = 1 ORDER BY rowid",
+                           -1, &raw_stmt, nullptr) != SQLITE_OK) {
+      return;
+    }
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw_stmt, &sqlite3_finalize);
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt.get(), 0);
+      if (text == nullptr) continue;
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0));
+      list_.add(std::string_view(reinterpret_cast<const char*>(text), size), "PC");
+    }
+  }
+
+  bool flatpak_installed(std::string_view app_id) const {
+    const std::string app = "flatpak/app/" + std::string(app_id);
+    if (auto user = data_home(app); user && is_dir(*user)) return true;
+    auto system = at("/var/lib/flatpak/app/" + std::string(app_id));
+    return system && is_dir(*system);
+  }
+
+  void minecraft() {
+    auto versions = home(".minecraft/versions");
+    if ((versions && is_dir(*versions)) || flatpak_installed("com.mojang.Minecraft")) {
+      list_.add("Minecraft Java", "Minecraft");
+    }
+  }
+
+  void roblox() {
+    if (flatpak_installed("org.vinegarhq.Sober")) list_.add("Roblox", "Roblox");
+  }
+
+  // Android emulators: the SDK's own emulator, and any visible application
+  // entry whose name is one of the known emulators.
+  void android() {
+    std::vector<std::optional<sfs::path>> sdks = {at(env_.android_home), at(env_.android_sdk_root),
+                                                  home("Android/Sdk")};
+    for (const auto& sdk : sdks) {
+      if (sdk && is_file(*sdk / "emulator" / "emulator")) {
+        add_emulator("Android Emulator");
+        break;
+      }
+    }
+    for (const auto& entry : desktop_entries()) {
+      if (entry.visible) add_emulator(entry.name);
+    }
+  }
+
+  void add_emulator(std::string_view name) {
+    if (patterns::emu().matches(name)) list_.add(strip_emulator_name(name), "Emulador");
+  }
+
+  void desktop_games() {
+    static const NamePattern launcher_ids(
+        "^steam$|^com\\.valvesoftware\\.|^heroic|^com\\.heroicgameslauncher\\.|^lutris|"
+        "^net\\.lutris\\.|^itch$|^io\\.itch\\.|^com\\.usebottles\\.|^org\\.prismlauncher\\.|"
+        "^prismlauncher|^org\\.vinegarhq\\.|^minecraft-launcher|^com\\.mojang\\.|^minigalaxy|"
+        "^io\\.github\\.sharkwouter\\.minigalaxy|^page\\.kramo\\.cartridges");
+    static const NamePattern launcher_names(
+        "^Steam$|^Steam \\(|^Lutris$|^itch$|^Bottles$|^Prism Launcher$|^Sober$|^Minigalaxy$|"
+        "^Cartridges$");
+    for (const auto& entry : desktop_entries()) {
+      if (!entry.visible || !entry.game) continue;
+      if (patterns::skip().matches(entry.name)) continue;
+      if (launcher_ids.matches(entry.id) || launcher_names.matches(entry.name)) continue;
+      list_.add(entry.name, "PC");
+    }
+  }
+
+  // Application entries by desktop-file id: the first folder that has an id
+  // decides it, so a user's hidden copy hides the system's entry.
+  const std::vector<DesktopEntry>& desktop_entries() {
+    if (desktop_loaded_) return desktop_;
+    desktop_loaded_ = true;
+    std::vector<std::optional<sfs::path>> folders = {
+        data_home("applications"), data_home("flatpak/exports/share/applications")};
+    for (const auto& dir : data_dirs()) folders.emplace_back(dir / "applications");
+    folders.push_back(at("/var/lib/flatpak/exports/share/applications"));
+
+    std::set<sfs::path> seen_folders;
+    std::unordered_set<std::string> seen_ids;
+    for (const auto& folder : folders) {
+      if (!folder) continue;
+      auto real = real_path(*folder);
+      if (!real || !seen_folders.insert(*real).second) continue;
+      guarded([&] { read_desktop_folder(*real, seen_ids); });
+    }
+    return desktop_;
+  }
+
+  void read_desktop_folder(const sfs::path& folder, std::unordered_set<std::string>& seen_ids) {
+    std::vector<std::pair<std::string, sfs::path>> files;
+    std::error_code ec;
+    for (sfs::recursive_directory_iterator
+             it(folder, sfs::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+      const auto& path = it->path();
+      if (path.extension() != ".desktop") continue;
+      std::string id = path.lexically_relative(folder).generic_string();
+      std::replace(id.begin(), id.end(), '/', '-');
+      files.emplace_back(std::move(id), path);
+    }
+    std::sort(files.begin(), files.end());
+    for (auto& [id, path] : files) {
+      if (!seen_ids.insert(id).second) continue;
+      auto text = kovatune::fs::read_file(path, kSmallFile);
+      if (!text) continue;
+      if (auto entry = parse_desktop_entry(*text)) {
+        entry->id = id.substr(0, id.size() - std::string_view(".desktop").size());
+        desktop_.push_back(std::move(*entry));
+      }
+    }
+  }
+
+  static std::string unescape_desktop_value(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (value[i] != '\\' || i + 1 == value.size()) {
+        out.push_back(value[i]);
+        continue;
+      }
+      switch (value[++i]) {
+        case 's':
+          out.push_back(' ');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        default:
+          out.push_back(value[i]);
+          break;
+      }
+    }
+    return out;
+  }
+
+  static std::optional<DesktopEntry> parse_desktop_entry(std::string_view text) {
+    DesktopEntry entry;
+    bool in_main_group = false;
+    bool seen_main_group = false;
+    bool application = false;
+    bool hidden = false;
+    while (!text.empty()) {
+      const auto eol = text.find('\n');
+      std::string_view line = trim_ascii(text.substr(0, eol));
+      text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+      if (line.empty() || line.front() == '#') continue;
+      if (line.front() == '[') {
+        if (seen_main_group && in_main_group) break;
+        in_main_group = line == "[Desktop Entry]";
+        seen_main_group = seen_main_group || in_main_group;
+        continue;
+      }
+      if (!in_main_group) continue;
+      const auto eq = line.find('=');
+      if (eq == std::string_view::npos) continue;
+      const std::string_view key = trim_ascii(line.substr(0, eq));
+      const std::string_view value = trim_ascii(line.substr(eq + 1));
+      if (key == "Name") {
+        entry.name = unescape_desktop_value(value);
+      } else if (key == "Type") {
+        application = value == "Application";
+      } else if (key == "Hidden" || key == "NoDisplay") {
+        hidden = hidden || value == "true";
+      } else if (key == "Categories") {
+        std::string_view rest = value;
+        while (!rest.empty() && !entry.game) {
+          const auto semi = rest.find(';');
+          entry.game = trim_ascii(rest.substr(0, semi)) == "Game";
+          if (semi == std::string_view::npos) break;
+          rest.remove_prefix(semi + 1);
+        }
+      }
+    }
+    if (!seen_main_group || !application || entry.name.empty()) return std::nullopt;
+    entry.visible = !hidden;
+    return entry;
+  }
+
+  const FinderEnv& env_;
+  GameList list_;
+  std::vector<DesktopEntry> desktop_;
+  bool desktop_loaded_ = false;
+};
+
+std::string env_or_empty(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+FinderEnv FinderEnv::from_process() {
+  FinderEnv env;
+  env.home = env_or_empty("HOME");
+  env.xdg_data_home = env_or_empty("XDG_DATA_HOME");
+  env.xdg_config_home = env_or_empty("XDG_CONFIG_HOME");
+  env.xdg_data_dirs = env_or_empty("XDG_DATA_DIRS");
+  env.android_home = env_or_empty("ANDROID_HOME");
+  env.android_sdk_root = env_or_empty("ANDROID_SDK_ROOT");
+  return env;
+}
+
+GameList find_games(const FinderEnv& env) { return Finder(env).run(); }
+
+std::string strip_emulator_name(std::string_view name) {
+  std::string_view s = name;
+  // "\s*\(.*\)\s*$": from the first '(' when the text ends with ')'.
+  const std::string_view right = trim_ascii(s);
+  if (!right.empty() && right.back() == ')') {
+    const auto open = right.find('(');
+    if (open != std::string_view::npos && open + 1 < right.size()) {
+      const auto offset = static_cast<std::size_t>(right.data() - s.data());
+      s = s.substr(0, offset + open);
+      while (!s.empty() && is_regex_space(s.back())) s.remove_suffix(1);
+    }
+  }
+  // "\s+\d+(\.\d+)+.*$": white space, then a dotted version.
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!is_regex_space(s[i])) continue;
+    std::size_t j = i;
+    while (j < s.size() && is_regex_space(s[j])) ++j;
+    std::size_t k = j;
+    while (k < s.size() && digit(s[k])) ++k;
+    if (k > j && k + 1 < s.size() && s[k] == '.' && digit(s[k + 1])) {
+      s = s.substr(0, i);
+      break;
+    }
+    i = j - 1;
+  }
+  return std::string(trim_ascii(s));
+}
+
+}  // namespace kovatune::probes
