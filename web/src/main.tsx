@@ -1,10 +1,8 @@
+/// <reference types="vite/client" />
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-
-// Placeholder root until the real App lands.
-function App() {
-  return <p>Kovatune · Identificador</p>;
-}
+import { App } from './App';
+import './styles.css';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

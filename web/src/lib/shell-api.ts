@@ -32,3 +32,8 @@ export const DRAG_REGION_ATTRIBUTE = 'data-drag-region';
 export function getShell(): KovatuneShell | undefined {
   return typeof window === 'undefined' ? undefined : window.__KOVATUNE__;
 }
+
+/** Spread onto an element to make it a title-bar area: {...dragRegion}. */
+export const dragRegion: Readonly<Record<typeof DRAG_REGION_ATTRIBUTE, 'true'>> = {
+  [DRAG_REGION_ATTRIBUTE]: 'true',
+};

@@ -1,0 +1,95 @@
+import { useEffect, useMemo, useState, type ComponentType } from 'react';
+import { LoadingScreen } from './components/LoadingScreen';
+import { runLoadingSequence, type StartupData } from './lib/boot';
+import { invokeWithFallback } from './lib/invoke';
+import { installLockdown } from './lib/lockdown';
+import { useLivePolling } from './lib/live';
+import { sampleLiveSlow, sampleLiveStats } from './lib/sample';
+import { computeDiagnosis } from './lib/scoring';
+import { DEFAULT_PLAN } from './lib/tables';
+import { useToast } from './lib/toast';
+import { useMaximized } from './lib/windowControl';
+import type {
+  DashboardProps,
+  GameEntry,
+  LiveSlow,
+  LiveStats,
+  OpenModal,
+  PcInventory,
+  Phase,
+  PlanKey,
+  ScanReport,
+} from './types';
+
+type DashboardModule = {
+  Dashboard?: ComponentType<DashboardProps>;
+  default?: ComponentType<DashboardProps>;
+};
+const dashboardModule = Object.values(
+  import.meta.glob<DashboardModule>('./components/dashboard/Dashboard.tsx', { eager: true }),
+)[0];
+const Dashboard: ComponentType<DashboardProps> =
+  dashboardModule?.Dashboard ?? dashboardModule?.default ?? (() => <div className="shell" />);
+
+const fetchLiveStats = () => invokeWithFallback<LiveStats, null>('live_stats', null, sampleLiveStats);
+const fetchLiveSlow = () => invokeWithFallback<LiveSlow, null>('live_slow', null, sampleLiveSlow);
+
+/** The page's one root: holds all state and starts everything at mount. */
+export function App() {
+  const [phase, setPhase] = useState<Phase>('load');
+  const [step, setStep] = useState(0);
+  const [inventory, setInventory] = useState<PcInventory>({});
+  const [games, setGames] = useState<GameEntry[]>([]);
+  const [scan, setScan] = useState<ScanReport | null>(null);
+  const [maximized, toggleMaximizedInPreview] = useMaximized();
+  const [selectedPlan, setSelectedPlan] = useState<PlanKey>(DEFAULT_PLAN);
+  const [openModal, setOpenModal] = useState<OpenModal>(null);
+  const [toastText, showToast] = useToast();
+  const live = useLivePolling(fetchLiveStats, fetchLiveSlow);
+
+  useEffect(() => installLockdown(), []);
+
+  useEffect(
+    () =>
+      runLoadingSequence({
+        setStep,
+        setPhase,
+        setData: (data: StartupData) => {
+          setInventory(data.inventory);
+          setGames(data.games);
+          setScan(data.scan);
+        },
+      }),
+    [],
+  );
+
+  const diagnosis = useMemo(() => computeDiagnosis(scan), [scan]);
+
+  if (phase !== 'app') {
+    return (
+      <LoadingScreen
+        phase={phase}
+        step={step}
+        maximized={maximized}
+        onToggleMaximized={toggleMaximizedInPreview}
+      />
+    );
+  }
+  return (
+    <Dashboard
+      inventory={inventory}
+      games={games}
+      scan={scan}
+      diagnosis={diagnosis}
+      live={live}
+      maximized={maximized}
+      onToggleMaximized={toggleMaximizedInPreview}
+      selectedPlan={selectedPlan}
+      onSelectPlan={setSelectedPlan}
+      openModal={openModal}
+      onOpenModal={setOpenModal}
+      toastText={toastText}
+      showToast={showToast}
+    />
+  );
+}
