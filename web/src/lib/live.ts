@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
-import type { LiveHistory, LiveMonitor, LiveSlow, LiveStats, PcInventory, ScanReport } from '../types';
-import { formatGHz } from './format';
+import type { IconName, LiveHistory, LiveMonitor, LiveSlow, LiveStats, PcInventory, ScanReport } from '../types';
+import { average, formatGHz, formatInt, formatOneDecimal, textOrMissing } from './format';
 
 export const HISTORY_CAP = 60;
 export const FAST_POLL_MS = 1000;
@@ -166,4 +166,137 @@ let sparkCounter = 0;
 export function nextSparkGradientId(): string {
   sparkCounter += 1;
   return `sg${sparkCounter}`;
+}
+
+// ---- cards and pills ----------------------------------------------------------
+
+export interface LiveCardModel {
+  index: number;
+  icon: IconName;
+  color: string;
+  title: string;
+  value: string;
+  unit: string;
+  subtitle: string;
+  history: number[];
+  maximum: number;
+}
+
+export interface LivePillModel {
+  color: string;
+  label: string;
+  value: string;
+  /** Unrounded per cent for the mini bar. */
+  width: number;
+}
+
+function hasNumber(v: number | null | undefined): v is number {
+  return typeof v === 'number' && Number.isFinite(v);
+}
+
+export function liveCards(
+  live: LiveMonitor,
+  inventory: PcInventory,
+  cpuClock: string | null,
+  procs: number | null,
+): LiveCardModel[] {
+  const { liveSample: s, slowSample: slow, history } = live;
+  const gpuPct = slow?.gpuPct;
+  const gpuKnown = gpuPct !== null && gpuPct !== undefined;
+  const threads = slow?.threads;
+  return [
+    {
+      index: 3,
+      icon: 'cpu',
+      color: '#ef4444',
+      title: 'CPU',
+      value: s ? formatInt(s.cpu) : '-',
+      unit: '%',
+      subtitle:
+        (cpuClock ? `${cpuClock} agora · ` : '') +
+        `média ${formatInt(average(history.cpu))}% · pico ${formatInt(largest(history.cpu))}%`,
+      history: history.cpu,
+      maximum: 100,
+    },
+    {
+      index: 4,
+      icon: 'gpu',
+      color: '#a855f7',
+      title: 'GPU',
+      value: gpuKnown ? String(gpuPct) : '-',
+      unit: '%',
+      subtitle: gpuKnown
+        ? `uso 3D · ${textOrMissing(inventory.gpuVram)} de VRAM`
+        : 'uso não disponível neste driver',
+      history: history.gpu,
+      maximum: 100,
+    },
+    {
+      index: 5,
+      icon: 'ram',
+      color: '#22c55e',
+      title: 'MEMÓRIA',
+      value: s ? formatInt(s.ramPct) : '-',
+      unit: '%',
+      subtitle: s
+        ? `${formatOneDecimal(s.ramUsoGB)} GB em uso de ${formatOneDecimal(s.ramTotalGB)} GB`
+        : '-',
+      history: history.ram,
+      maximum: 100,
+    },
+    {
+      index: 6,
+      icon: 'disk',
+      color: '#3b82f6',
+      title: `DISCO ${s?.discoLetra || 'C:'}`,
+      value: s ? formatInt(s.discoPct) : '-',
+      unit: '%',
+      subtitle: s ? `${formatOneDecimal(s.discoLivreGB)} GB livres` : '-',
+      history: history.disco,
+      maximum: 100,
+    },
+    {
+      index: 7,
+      icon: 'pulse',
+      color: '#f5b83d',
+      title: 'RAM LIVRE',
+      value: s ? formatOneDecimal(s.ramLivreGB) : '-',
+      unit: 'GB',
+      subtitle: s ? `${formatInt(s.ramPct)}% em uso` : '-',
+      history: history.livre,
+      maximum: ramFreeChartMax(s),
+    },
+    {
+      index: 8,
+      icon: 'list',
+      color: '#f87171',
+      title: 'PROCESSOS',
+      value: procs === null ? '-' : formatInt(procs),
+      unit: '',
+      subtitle: isNonZeroNumber(threads) ? `${formatInt(threads)} threads ativas` : 'abertos agora',
+      history: history.procs,
+      maximum: procsChartMax(history.procs),
+    },
+  ];
+}
+
+export function livePills(live: LiveMonitor): LivePillModel[] {
+  const s = live.liveSample;
+  const gpu = live.slowSample?.gpuPct;
+  const gpuKnown = gpu !== null && gpu !== undefined;
+  return [
+    {
+      color: '#ef4444',
+      label: 'CPU ',
+      value: s ? `${formatInt(s.cpu)}%` : '-',
+      width: s && hasNumber(s.cpu) ? s.cpu : 0,
+    },
+    { color: '#a855f7', label: 'GPU ', value: gpuKnown ? `${gpu}%` : '-', width: gpuKnown ? gpu : 0 },
+    {
+      color: '#22c55e',
+      label: 'RAM ',
+      value: s ? `${formatInt(s.ramPct)}%` : '-',
+      width: s && hasNumber(s.ramPct) ? s.ramPct : 0,
+    },
+  ];
 }

@@ -1,0 +1,117 @@
+import { Icon } from '../Icon';
+import { copyText } from '../../lib/clipboard';
+import { COPY_FAILED, sendDiscord, sendWhatsApp } from '../../lib/links';
+import { currentCpuClock, liveCards, processCount } from '../../lib/live';
+import { buildAnalysisMessage } from '../../lib/message';
+import { findPlan } from '../../lib/tables';
+import type { DashboardProps, Plan } from '../../types';
+import { ConfirmModal } from './ConfirmModal';
+import { DiagnosisPanel } from './DiagnosisPanel';
+import { GamesSection } from './GamesSection';
+import { HardwareCard } from './HardwareCard';
+import { hardwareCards } from './hardware';
+import { Hero, Strip } from './Hero';
+import { LiveCard } from './LiveCard';
+import { PlansSection, SendBar } from './PlansSection';
+import { SendModal } from './SendModal';
+import { SideBar } from './SideBar';
+import { Toast } from './Toast';
+import { TopBar } from './TopBar';
+
+export function Dashboard(props: DashboardProps) {
+  const { inventory, games, scan, diagnosis, live, selectedPlan, onSelectPlan, openModal, onOpenModal, showToast } =
+    props;
+  const plan = findPlan(selectedPlan);
+  const cpuClock = currentCpuClock(live.slowSample, inventory);
+  const procs = processCount(live.slowSample, scan);
+  const close = () => onOpenModal(null);
+
+  const buildMessage = (p: Plan) =>
+    buildAnalysisMessage({
+      plan: p,
+      inventory,
+      games,
+      scan,
+      diagnosis,
+      liveSample: live.liveSample,
+      slowSample: live.slowSample,
+      currentCpuClock: cpuClock,
+      processCount: procs,
+      now: new Date(),
+    });
+
+  const copyWithToast = async (text: string, success: string) => {
+    showToast((await copyText(text)) ? success : COPY_FAILED);
+  };
+
+  return (
+    <div className="shell">
+      <SideBar onOpenModal={onOpenModal} />
+      <div className="main">
+        <TopBar
+          host={inventory.host}
+          live={live}
+          maximized={props.maximized}
+          onToggleMaximized={props.onToggleMaximized}
+        />
+        <div className="scroll">
+          <Hero diagnosis={diagnosis} onOpenModal={onOpenModal} />
+          <Strip diagnosis={diagnosis} scan={scan} processCount={procs} onOpenModal={onOpenModal} />
+          <div className="mid">
+            <DiagnosisPanel diagnosis={diagnosis} />
+            <div className="lives">
+              {liveCards(live, inventory, cpuClock, procs).map((card) => (
+                <LiveCard key={card.index} card={card} />
+              ))}
+            </div>
+          </div>
+          <div className="sec-h">
+            <Icon name="tipo" />
+            SEU HARDWARE
+            <i />
+          </div>
+          <div className="hw">
+            {hardwareCards(inventory, live.liveSample, cpuClock).map((card, i) => (
+              <HardwareCard key={card.label} card={card} index={i} />
+            ))}
+          </div>
+          <GamesSection games={games} />
+          <PlansSection selected={plan.key} onSelect={onSelectPlan} />
+          <SendBar
+            plan={plan}
+            onOpenModal={onOpenModal}
+            onCopy={() => void copyWithToast(buildMessage(plan), 'Análise copiada')}
+          />
+          <div className="foot">KOVATUNE · otimização vitalícia · 100% remoto · análise somente leitura</div>
+        </div>
+      </div>
+      {openModal === 'confirm' && (
+        <ConfirmModal
+          plan={plan}
+          inventory={inventory}
+          games={games}
+          diagnosis={diagnosis}
+          onSelectPlan={onSelectPlan}
+          onOpenModal={onOpenModal}
+          onClose={close}
+        />
+      )}
+      {(openModal === 'wa' || openModal === 'dc') && (
+        <SendModal
+          key={openModal}
+          kind={openModal}
+          plan={plan}
+          onSelectPlan={onSelectPlan}
+          buildMessage={buildMessage}
+          onClose={close}
+          onCopy={(text) => void copyWithToast(text, 'Mensagem copiada')}
+          onWhatsApp={sendWhatsApp}
+          onDiscord={(text, mode) => void sendDiscord(text, mode, showToast)}
+        />
+      )}
+      <Toast text={props.toastText} />
+    </div>
+  );
+}
+
+export default Dashboard;
