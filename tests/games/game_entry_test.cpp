@@ -1,0 +1,86 @@
+#include "probes/games/game_entry.hpp"
+
+#include <gtest/gtest.h>
+
+#include "probes/games/linux/game_finder.hpp"
+
+namespace kovatune::probes {
+namespace {
+
+TEST(GameList, CleansNamesAndKeepsTheFirstOfEachKey) {
+  struct Case {
+    const char* name;
+    bool added;
+  };
+  const Case cases[] = {
+      {"Counter-Strike 2", true},
+      {"Counter Strike 2", false},  // same key counterstrike2, first form stays
+      {"Rainbow Six\u00AE Siege\u2122", true},
+      {"Siege \t  2", true},
+      {"\u539F\u795E", false},  // no a-z/0-9 left for a key
+      {"X", false},
+      {"", false},
+      {" \u00A0\t ", false},
+      {"\u00A9\u00A9 a", false},  // one letter once the signs are gone
+      {"COUNTER strike 2!", false},
+  };
+  GameList list;
+  for (const auto& c : cases) EXPECT_EQ(list.add(c.name, "Steam"), c.added) << c.name;
+  const std::vector<GameEntry> expected = {
+      {"Counter-Strike 2", "Steam"}, {"Rainbow Six Siege", "Steam"}, {"Siege 2", "Steam"}};
+  EXPECT_EQ(list.entries(), expected);
+  EXPECT_EQ(list.to_json().dump(), R"([{"nome":"Counter-Strike 2","plataforma":"Steam"},)"
+                                   R"({"nome":"Rainbow Six Siege","plataforma":"Steam"},)"
+                                   R"({"nome":"Siege 2","plataforma":"Steam"}])");
+}
+
+TEST(GameList, InvalidUtf8InANameStillWritesAsJson) {
+  GameList list;
+  ASSERT_TRUE(list.add("Half\xFFLife", "PC"));
+  EXPECT_EQ(list.entries()[0].nome, "Half\xEF\xBF\xBDLife");
+  EXPECT_NO_THROW((void)list.to_json().dump());
+}
+
+TEST(NamePattern, SharedPatternsMatchLikeTheScript) {
+  struct Case {
+    const char* text;
+    bool skip;
+    bool emu;
+  };
+  const Case cases[] = {
+      {"Steam", true, false},
+      {"steam", true, false},
+      {"Steam Deck Game", false, false},  // ^Steam$ is anchored
+      {"Origin Access", true, false},
+      {"The Origin", false, false},  // ^Origin only at the start
+      {"Anti-Cheat Toolkit", true, false},
+      {"AntiCheat", true, false},
+      {"Microsoft Visual C++ 2019", true, false},
+      {"Microsoft .NET Runtime", true, false},
+      {"Battle.net", true, false},
+      {"Battlefield 1", false, false},
+      {"Nox", false, true},
+      {"Noxious", false, false},
+      {"LDPlayer 9.0.61", false, true},
+      {"Half-Life 2", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(patterns::skip().matches(c.text), c.skip) << c.text;
+    EXPECT_EQ(patterns::emu().matches(c.text), c.emu) << c.text;
+  }
+}
+
+TEST(StripEmulatorName, DropsParenthesesAndDottedVersions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"LDPlayer 9.0.61", "LDPlayer"},
+      {"BlueStacks 5", "BlueStacks 5"},
+      {"MSI App Player (64-bit)", "MSI App Player"},
+      {"MuMu Player 12 (x64) ", "MuMu Player 12"},
+      {"NoxPlayer 7.0.5.8 beta", "NoxPlayer"},
+      {"Google Play Games", "Google Play Games"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(strip_emulator_name(in), out) << in;
+}
+
+}  // namespace
+}  // namespace kovatune::probes
