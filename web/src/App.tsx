@@ -1,4 +1,5 @@
-import { useEffect, useMemo, useState, type ComponentType } from 'react';
+import { useEffect, useMemo, useState } from 'react';
+import { Dashboard } from './components/dashboard/Dashboard';
 import { LoadingScreen } from './components/LoadingScreen';
 import { runLoadingSequence, type StartupData } from './lib/boot';
 import { invokeWithFallback } from './lib/invoke';
@@ -10,7 +11,6 @@ import { DEFAULT_PLAN } from './lib/tables';
 import { useToast } from './lib/toast';
 import { useMaximized } from './lib/windowControl';
 import type {
-  DashboardProps,
   GameEntry,
   LiveSlow,
   LiveStats,
@@ -20,16 +20,6 @@ import type {
   PlanKey,
   ScanReport,
 } from './types';
-
-type DashboardModule = {
-  Dashboard?: ComponentType<DashboardProps>;
-  default?: ComponentType<DashboardProps>;
-};
-const dashboardModule = Object.values(
-  import.meta.glob<DashboardModule>('./components/dashboard/Dashboard.tsx', { eager: true }),
-)[0];
-const Dashboard: ComponentType<DashboardProps> =
-  dashboardModule?.Dashboard ?? dashboardModule?.default ?? (() => <div className="shell" />);
 
 const fetchLiveStats = () => invokeWithFallback<LiveStats, null>('live_stats', null, sampleLiveStats);
 const fetchLiveSlow = () => invokeWithFallback<LiveSlow, null>('live_slow', null, sampleLiveSlow);
