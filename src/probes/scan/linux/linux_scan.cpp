@@ -514,7 +514,7 @@ constexpr std::array kChecks = {
                    f.running({"tracker-miner-f", "localsearch-3", "baloo_file"}));
              }},
     CheckRow{"sistema", "number of numeric folders of /proc; also reported as procs", "<= 140",
-             "an unreadable /proc counts 0 and passes",
+             "passes (an unreadable /proc counts 0)",
              [](const Facts& f) -> R { return rules::few_processes(f.procs().count); }},
     // privacidade
     CheckRow{"privacidade", "/proc/<pid>/comm: whoopsie", "not running", "passes",
@@ -561,18 +561,18 @@ constexpr std::array kChecks = {
              }},
     // memoria
     CheckRow{"memoria", "/proc/meminfo: MemTotal, MemAvailable (else MemFree)",
-             "memory in use < 60 %", "counts as 0 % and passes",
+             "memory in use < 60 %", "passes (counts as 0 % in use)",
              [](const Facts& f) -> R { return rules::memory_load_ok(f.memory_in_use()); }},
     CheckRow{"memoria", "/proc/<pid>/comm: preload", "not running", "passes",
              [](const Facts& f) -> R { return rules::not_running(f.running({"preload"})); }},
     CheckRow{"memoria", "/sys/firmware/dmi/entries/17-*/raw, installed modules",
-             "at least 2 modules", "0 modules, fails",
+             "at least 2 modules", "fails (0 modules)",
              [](const Facts& f) -> R {
                return rules::enough_memory_modules(
                    static_cast<std::int64_t>(f.memory_modules().size()));
              }},
     CheckRow{"memoria", "the same modules: configured speed and rated speed",
-             "no module with both known and configured < rated", "no modules passes",
+             "no module with both known and configured < rated", "passes (no modules)",
              [](const Facts& f) -> R {
                const auto mods = f.memory_modules();
                return std::none_of(mods.begin(), mods.end(), [](const MemoryModule& m) {
@@ -590,10 +590,10 @@ constexpr std::array kChecks = {
     CheckRow{"disco",
              "regular files under $TMPDIR (else /tmp), /var/tmp, $XDG_CACHE_HOME (else "
              "$HOME/.cache), /var/crash, /var/cache/apt/archives; also tempArquivos, tempMB",
-             "< 200 files", "absent folders count 0 and pass",
+             "< 200 files", "passes (absent folders count 0)",
              [](const Facts& f) -> R { return rules::few_temp_files(f.temp().files); }},
     CheckRow{"disco", "statvfs of \"/\": available and total blocks",
-             "available / total >= 0.2", "not emitted when unreadable or of size 0",
+             "available / total >= 0.2", "not emitted (unreadable or of size 0)",
              [](const Facts& f) -> R {
                struct statvfs s {};
                if (::statvfs(f.env().under("/").c_str(), &s) != 0) return std::nullopt;
@@ -622,9 +622,9 @@ constexpr std::array kChecks = {
     CheckRow{"boot",
              "*.desktop in $XDG_CONFIG_HOME/autostart (else $HOME/.config/autostart), then each "
              "of $XDG_CONFIG_DIRS (else /etc/xdg) /autostart; also reported as startup",
-             "<= 3 entries that start", "0 entries, passes",
+             "<= 3 entries that start", "passes (0 entries)",
              [](const Facts& f) -> R { return rules::few_startup_entries(f.startup()); }},
-    CheckRow{"boot", "the same count", "<= 6", "0 entries, passes",
+    CheckRow{"boot", "the same count", "<= 6", "passes (0 entries)",
              [](const Facts& f) -> R { return rules::some_startup_entries(f.startup()); }},
     CheckRow{"boot",
              "/etc/systemd/system/network-online.target.wants/: "
