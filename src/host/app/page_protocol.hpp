@@ -1,0 +1,44 @@
+#pragma once
+// What the page-side scripts send to the host, and what the host accepts.
+// Every message is JSON text carrying the per-run key; a message without the
+// right key, or asking for anything outside the fixed set, is refused before
+// any command or window operation runs.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace kovatune::host::app {
+
+// The only window operations the page may ask for.
+enum class WindowOp { minimize, toggle_maximize, close, start_dragging, is_maximized };
+
+struct InvokeRequest {
+  std::string command;
+  std::string args_json;  // "" when the page passed no arguments
+};
+
+struct WindowRequest {
+  WindowOp op;
+};
+
+struct Refusal {
+  std::string reason;
+};
+
+using PageRequest = std::variant<InvokeRequest, WindowRequest, Refusal>;
+
+// Parses one message and checks its key in constant time.
+PageRequest parse_page_message(std::string_view message, std::string_view key);
+
+std::optional<WindowOp> window_op_from_name(std::string_view name);
+
+// The reply the page-side bridge unpacks: {"ok":bool,"value":<json>}. `value_json`
+// must already be JSON text (the bridge's answers are).
+std::string reply_envelope(bool ok, std::string_view value_json);
+
+// Fresh key for one run: 32 bytes from the operating system's CSPRNG as 64
+// hex digits. Throws std::system_error when the system cannot provide them.
+std::string draw_bridge_key();
+
+}  // namespace kovatune::host::app
