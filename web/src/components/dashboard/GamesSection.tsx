@@ -24,9 +24,9 @@ export function GamesSection({ games }: { games: readonly GameEntry[] }) {
             const badge = platformBadge(g.plataforma);
             return (
               <div key={k} className="gm" style={vars({ '--d': `${gameDelayMs(k)}ms` })}>
-                <span className="gm-b" style={{ background: badge.cor }}>
+                <div className="gm-b" style={{ background: badge.cor }}>
                   {badge.txt}
-                </span>
+                </div>
                 <div>
                   <b>{g.nome}</b>
                   <span>{g.plataforma}</span>
