@@ -87,7 +87,6 @@ export function useLivePolling(fetchFast: Fetcher<LiveStats>, fetchSlow: Fetcher
       clearInterval(slowTimer);
     };
     // The fetchers are taken once: polling lives as long as the component.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   return state;
 }
