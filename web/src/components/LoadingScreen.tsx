@@ -2,10 +2,8 @@ import { Icon } from './Icon';
 import { WindowButtons } from './WindowButtons';
 import { loadingSteps, progressPercent, statusText } from '../lib/boot';
 import { dragRegion } from '../lib/shell-api';
+import { LOGO_URL } from '../lib/logo';
 import type { Phase } from '../types';
-
-// Served as is from the asset folder (web/public/a), like the side bar's.
-const LOGO_URL = '/a/logo.png';
 
 export interface LoadingScreenProps {
   phase: Phase;
