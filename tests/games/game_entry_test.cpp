@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "probes/games/linux/game_finder.hpp"
-
 namespace kovatune::probes {
 namespace {
 
@@ -68,18 +66,6 @@ TEST(NamePattern, SharedPatternsMatchLikeTheScript) {
     EXPECT_EQ(patterns::skip().matches(c.text), c.skip) << c.text;
     EXPECT_EQ(patterns::emu().matches(c.text), c.emu) << c.text;
   }
-}
-
-TEST(StripEmulatorName, DropsParenthesesAndDottedVersions) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"LDPlayer 9.0.61", "LDPlayer"},
-      {"BlueStacks 5", "BlueStacks 5"},
-      {"MSI App Player (64-bit)", "MSI App Player"},
-      {"MuMu Player 12 (x64) ", "MuMu Player 12"},
-      {"NoxPlayer 7.0.5.8 beta", "NoxPlayer"},
-      {"Google Play Games", "Google Play Games"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(strip_emulator_name(in), out) << in;
 }
 
 }  // namespace

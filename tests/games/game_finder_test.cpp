@@ -68,6 +68,18 @@ void build_home(const FixtureTree& t) {
           "Categories=Qt;KDE;Game;KidsGame;\n[Desktop Action New]\nName=New Game Window\n");
 }
 
+TEST(StripEmulatorName, DropsParenthesesAndDottedVersions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"LDPlayer 9.0.61", "LDPlayer"},
+      {"BlueStacks 5", "BlueStacks 5"},
+      {"MSI App Player (64-bit)", "MSI App Player"},
+      {"MuMu Player 12 (x64) ", "MuMu Player 12"},
+      {"NoxPlayer 7.0.5.8 beta", "NoxPlayer"},
+      {"Google Play Games", "Google Play Games"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(strip_emulator_name(in), out) << in;
+}
+
 TEST(GameFinder, FixtureHomeAnswersEachGameOnceUnderItsFirstSource) {
   FixtureTree t;
   build_home(t);
