@@ -1,9 +1,13 @@
 #include "probes/live/linux/proc_sampler.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "fixture_tree.hpp"
 #include "probes/live/live_state.hpp"
@@ -127,6 +131,37 @@ TEST(ProcSampler, MissingSourcesGiveZeros) {
   EXPECT_EQ(record.at("cpu"), 0.0);
   EXPECT_EQ(record.at("ramTotalGB"), 0.0);
   EXPECT_EQ(record.at("discoTotalGB"), 0.0);
+}
+
+bool lists(const std::vector<std::string>& mounts, const std::string& path) {
+  return std::find(mounts.begin(), mounts.end(), path) != mounts.end();
+}
+
+// The mount list is kept between samples; a mount made afterwards must still
+// show up at once. Runs in a thread with its own mount namespace (needs
+// CAP_SYS_ADMIN), reached through /proc/thread-self.
+TEST(ProcSampler, MountTableChangesAreSeenAtOnce) {
+  FixtureTree tree;
+  tree.mkdir("/proc");
+  tree.mkdir("/target");
+  std::filesystem::create_directory_symlink("/proc/thread-self", tree.root() / "proc/self");
+  const std::string target = (tree.root() / "target").string();
+  std::string skipped;
+  std::thread worker([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      skipped = "no permission for a private mount namespace";
+      return;
+    }
+    ProcSampler sampler(tree.root());
+    EXPECT_FALSE(lists(sampler.list_volumes(), target));
+    EXPECT_FALSE(lists(sampler.list_volumes(), target));  // served from the kept list
+    ASSERT_EQ(::mount("kovatune-test", target.c_str(), "tmpfs", 0, "size=64k"), 0);
+    EXPECT_TRUE(lists(sampler.list_volumes(), target));
+    ASSERT_EQ(::umount(target.c_str()), 0);
+    EXPECT_FALSE(lists(sampler.list_volumes(), target));
+  });
+  worker.join();
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 }  // namespace

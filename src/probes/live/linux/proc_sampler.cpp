@@ -1,6 +1,8 @@
 #include "probes/live/linux/proc_sampler.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -14,6 +16,20 @@ namespace kovatune::probes::linux_live {
 namespace {
 
 constexpr std::size_t kChunk = 4096;
+constexpr long kProcSuperMagic = 0x9fa0;
+
+bool is_procfs(int fd) {
+  struct statfs info {};
+  return ::fstatfs(fd, &info) == 0 && static_cast<long>(info.f_type) == kProcSuperMagic;
+}
+
+// True when the mount table may have changed since the descriptor was last
+// polled (or opened).
+bool mount_table_changed(int fd) {
+  pollfd entry{fd, POLLPRI, 0};
+  const int ready = ::poll(&entry, 1, 0);
+  return ready != 0 && (ready < 0 || (entry.revents & (POLLPRI | POLLERR | POLLNVAL)) != 0);
+}
 
 std::string_view next_token(std::string_view& s) {
   const auto begin = s.find_first_not_of(" \t");
@@ -182,9 +198,13 @@ void ProcSampler::refresh_memory() {
 }
 
 std::vector<std::string> ProcSampler::list_volumes() {
+  if (mounts_cached_ && mountinfo_fd_ && !mount_table_changed(mountinfo_fd_.get())) return mounts_;
+  mounts_cached_ = false;
   const auto text = reread(mountinfo_fd_, "/proc/self/mountinfo", false);
   if (!text) return {};
-  return parse_mount_points(*text);
+  mounts_ = parse_mount_points(*text);
+  mounts_cached_ = is_procfs(mountinfo_fd_.get());
+  return mounts_;
 }
 
 std::optional<VolumeSpace> ProcSampler::volume_space(const std::string& mount) {

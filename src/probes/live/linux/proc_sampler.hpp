@@ -83,6 +83,11 @@ class ProcSampler final : public SystemSampler {
   UniqueFd stat_fd_;
   UniqueFd meminfo_fd_;
   UniqueFd mountinfo_fd_;
+  // The kernel flags a mount table change on the open mountinfo descriptor
+  // (POLLPRI), so the parsed list is reused until then. Only procfs does
+  // that; any other source is read every time.
+  std::vector<std::string> mounts_;
+  bool mounts_cached_ = false;
   std::string buffer_;
   std::optional<CpuTimes> previous_;
   // An empty interval (two refreshes within one clock tick) or an unreadable
