@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "probes/scripts/scripts.hpp"
+
 namespace kovatune::probes {
 namespace {
 
@@ -66,6 +68,21 @@ TEST(NamePattern, SharedPatternsMatchLikeTheScript) {
     EXPECT_EQ(patterns::skip().matches(c.text), c.skip) << c.text;
     EXPECT_EQ(patterns::emu().matches(c.text), c.emu) << c.text;
   }
+}
+
+// The Windows script and the native finder must filter names alike.
+TEST(NamePattern, ScriptCarriesTheSamePatterns) {
+  const std::string_view script = embedded::games_script;
+  auto assigned = [&](std::string_view variable) {
+    const std::string head = "\n$" + std::string(variable) + " = '";
+    const auto begin = script.find(head);
+    if (begin == std::string_view::npos) return std::string_view();
+    const auto value = begin + head.size();
+    return script.substr(value, script.find('\'', value) - value);
+  };
+  EXPECT_EQ(assigned("skip"), patterns::kSkip);
+  EXPECT_EQ(assigned("emu"), patterns::kEmu);
+  EXPECT_NE(script.find("'Steamworks|Proton|Steam Linux'"), std::string_view::npos);
 }
 
 }  // namespace
