@@ -1,6 +1,9 @@
 #include "probes/runner/script_runner.hpp"
 
+#include <simdjson.h>
+
 #include <array>
+#include <cstdint>
 
 #include "common/text.hpp"
 #include "probes/runner/process.hpp"
@@ -10,6 +13,46 @@ namespace kovatune::probes {
 namespace {
 // Given by bare name; the platform search adds ".exe" on Windows.
 constexpr std::string_view kInterpreter = "powershell";
+
+// Builds the program's JSON value from the fast parser's tree with the same
+// number types nlohmann's reader gives (non-negative integers unsigned) and
+// the same rule for repeated keys (the last one wins).
+Json from_dom(simdjson::dom::element element) {
+  using Type = simdjson::dom::element_type;
+  switch (element.type()) {
+    case Type::ARRAY: {
+      Json::array_t list;
+      const simdjson::dom::array items = element.get_array().value_unsafe();
+      list.reserve(items.size());
+      for (const auto item : items) list.push_back(from_dom(item));
+      return Json(std::move(list));
+    }
+    case Type::OBJECT: {
+      Json::object_t object;
+      const simdjson::dom::object fields = element.get_object().value_unsafe();
+      for (const auto field : fields) {
+        object.insert_or_assign(std::string(field.key), from_dom(field.value));
+      }
+      return Json(std::move(object));
+    }
+    case Type::INT64: {
+      const std::int64_t number = element.get_int64().value_unsafe();
+      if (number >= 0) return Json(static_cast<std::uint64_t>(number));
+      return Json(number);
+    }
+    case Type::UINT64:
+      return Json(element.get_uint64().value_unsafe());
+    case Type::DOUBLE:
+      return Json(element.get_double().value_unsafe());
+    case Type::STRING:
+      return Json(std::string(element.get_string().value_unsafe()));
+    case Type::BOOL:
+      return Json(element.get_bool().value_unsafe());
+    case Type::NULL_VALUE:
+      break;
+  }
+  return Json(nullptr);
+}
 }  // namespace
 
 Json run_script(std::string_view script) { return run_script(script, kScriptTimeBound); }
@@ -30,12 +73,29 @@ Json run_script(std::string_view script, std::chrono::milliseconds bound) {
 }
 
 Json parse_script_output(std::string_view stdout_bytes) {
-  const std::string decoded = text::sanitize_utf8(stdout_bytes);
+  // Script output is nearly always valid UTF-8; only then is a copy needed.
+  std::string repaired;
+  std::string_view decoded = stdout_bytes;
+  if (!simdjson::validate_utf8(stdout_bytes.data(), stdout_bytes.size())) {
+    repaired = text::sanitize_utf8(stdout_bytes);
+    decoded = repaired;
+  }
   const std::string_view trimmed = text::trim_unicode_white_space(decoded);
   const auto start = trimmed.find_first_of("{[");
   if (start == std::string_view::npos) return nullptr;
-  // Strict parse: one document, then only JSON white space up to the end.
-  Json value = Json::parse(trimmed.substr(start), nullptr, /*allow_exceptions=*/false);
+  const std::string_view document = trimmed.substr(start);
+  // A raw NUL is never valid JSON, but nlohmann's parser takes it for the end
+  // of input and would accept whatever came before it.
+  if (document.find('\0') != std::string_view::npos) return nullptr;
+
+  // The fast parser answers almost every case; what it refuses (numbers
+  // beyond 64 bits, nesting deeper than its limit, or a truly invalid
+  // document) is decided by the strict reader of the program's own JSON type,
+  // so what is accepted does not depend on the fast path.
+  simdjson::dom::parser parser;
+  const auto parsed = parser.parse(document.data(), document.size(), /*realloc_if_needed=*/true);
+  if (parsed.error() == simdjson::SUCCESS) return from_dom(parsed.value_unsafe());
+  Json value = Json::parse(document, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return nullptr;
   return value;
 }
