@@ -2,12 +2,12 @@ import { BrandGlyph } from '../BrandGlyph';
 import { openLink, tiktokProfileLink } from '../../lib/links';
 import { contactSettings } from '../../lib/tables';
 import type { OpenModal } from '../../types';
-import { LOGO_SRC } from './logo';
+import { LOGO_URL } from '../../lib/logo';
 
 export function SideBar({ onOpenModal }: { onOpenModal: (modal: OpenModal) => void }) {
   return (
     <aside className="side">
-      <img className="side-logo" src={LOGO_SRC} alt="Kovatune" draggable={false} />
+      <img className="side-logo" src={LOGO_URL} alt="Kovatune" draggable={false} />
       <div className="side-sep" />
       <button type="button" className="soc soc-wa" onClick={() => onOpenModal('wa')}>
         <span className="soc-i">
