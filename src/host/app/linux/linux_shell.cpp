@@ -1,5 +1,6 @@
 // Linux shell: one frameless GTK3 window whose whole client area is a
 // WebKitGTK view showing the embedded page on the private origin.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/app/app_config.hpp"
 #include "host/app/assets/asset_server.hpp"
@@ -117,6 +119,7 @@ class GtkShell final : public ShellBackend {
     life_->alive = false;
     if (resize_idle_ != 0) g_source_remove(resize_idle_);
     if (stdin_watch_ != 0) g_source_remove(stdin_watch_);
+    for (guint id : signal_sources_) g_source_remove(id);
     if (window_ != nullptr) gtk_widget_destroy(window_);
   }
 
@@ -140,6 +143,18 @@ class GtkShell final : public ShellBackend {
     build_window();
     build_web_view();
     if (automation_) start_automation();
+    // A polite stop (logout, Ctrl+C in a terminal) closes the window the
+    // normal way, so the process still ends with status 0.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      signal_sources_.push_back(g_unix_signal_add(
+          signal_number,
+          [](gpointer self) -> gboolean {
+            auto* shell = static_cast<GtkShell*>(self);
+            if (shell->window_ != nullptr) gtk_window_close(GTK_WINDOW(shell->window_));
+            return G_SOURCE_CONTINUE;
+          },
+          this));
+    }
 
     webkit_web_view_load_uri(view_, (std::string(kOrigin) + "/").c_str());
     gtk_widget_show_all(window_);
@@ -196,6 +211,10 @@ class GtkShell final : public ShellBackend {
     GRef<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     webkit_uri_scheme_response_set_content_type(response.get(), served->mime.c_str());
+    // Only the type itself, so that fetch() on the page sees what it got.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", served->mime.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
     webkit_uri_scheme_request_finish_with_response(request, response.get());
   }
 
@@ -597,6 +616,7 @@ class GtkShell final : public ShellBackend {
   bool drag_armed_ = false;
   guint resize_idle_ = 0;
   guint stdin_watch_ = 0;
+  std::vector<guint> signal_sources_;
 };
 
 }  // namespace

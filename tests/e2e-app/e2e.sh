@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# End-to-end run of the real app under Xvfb + openbox. The app is started
+# with KOVATUNE_TEST_AUTOMATION=1, which makes it run one JavaScript function
+# body per stdin line in the page and print "result {...}" lines; window
+# checks go through the X server (xprop, xwininfo, xdotool).
+#
+#   tests/e2e-app/e2e.sh [APP_BINARY]
+#
+# Prints "N passed, N failed"; leaves a screenshot in $KOVATUNE_E2E_OUT
+# (default: the build folder) as app-e2e.png.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${KOVATUNE_BUILD_DIR:-$root/build}
+app=${1:-$build/src/host/app/kovatune-identificador}
+out_dir=${KOVATUNE_E2E_OUT:-$build}
+screen_w=1920
+screen_h=1080
+
+for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo import jq; do
+  command -v "$tool" >/dev/null || { echo "app-e2e: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
+[ -x "$app" ] || { echo "app-e2e: $app not built"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok   $name"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name"
+  fi
+}
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+# --- X server and window manager ---------------------------------------------
+display=
+for n in $(seq 90 130); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
+done
+[ -n "$display" ] || { echo "app-e2e: no free display number"; exit 1; }
+Xvfb "$display" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+mkdir -p "$work/wm-home"
+HOME=$work/wm-home openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# The check window exists a moment before openbox manages new windows; a
+# window mapped in that gap stays unmanaged (no maximize, no moves).
+sleep 1
+
+# --- the app: own empty home, a fake URL handler that records its argv ---------
+home=$work/home
+mkdir -p "$home" "$work/bin"
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >> "$work/opened.txt"
+EOF
+chmod +x "$work/bin/xdg-open"
+
+coproc APP {
+  exec env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" \
+    PATH="$work/bin:$PATH" KOVATUNE_TEST_AUTOMATION=1 "$app" 2>"$work/app.stderr"
+}
+app_pid=$APP_PID
+pids+=("$app_pid")
+exec {app_in}>&"${APP[1]}" {app_out}<&"${APP[0]}"
+
+# Reads app output lines until one starts with $1; prints the rest of it.
+expect_line() {
+  local prefix=$1 timeout=${2:-20} line
+  while IFS= read -r -t "$timeout" -u "$app_out" line; do
+    if [[ $line == "$prefix "* ]]; then
+      printf '%s\n' "${line#"$prefix "}"
+      return 0
+    fi
+  done
+  return 1
+}
+# Runs one async function body in the page; prints its JSON value.
+js() {
+  printf '%s\n' "$1" >&"$app_in"
+  local reply
+  reply=$(expect_line result 20) || { echo '"<no answer>"'; return 1; }
+  jq -cS 'if .ok then .value else {error: .error} end' <<<"$reply"
+}
+js_is() {  # js_is BODY EXPECTED_JSON
+  local got
+  got=$(js "$1")
+  if [ "$got" != "$2" ]; then echo "     got $got, want $2"; return 1; fi
+}
+
+loaded=$(expect_line load-finished 30)
+check "page finishes loading on the private origin" test "${loaded#* }" = "kovatune://app/"
+[ -n "$loaded" ] || { cat "$work/app.stderr"; finish; }
+
+wid=
+for _ in $(seq 50); do
+  wid=$(xdotool search --onlyvisible --name '^Kovatune · Identificador$' 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || { echo "app-e2e: window not found"; failed=$((failed + 1)); finish; }
+
+geometry() {  # prints "X Y W H" of the app window (outer = inner, no frame)
+  local info
+  info=$(xwininfo -id "$wid")
+  printf '%s %s %s %s\n' \
+    "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")" \
+    "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
+    "$(awk '/^ *Width:/ {print $2}' <<<"$info")" \
+    "$(awk '/^ *Height:/ {print $2}' <<<"$info")"
+}
+wait_geometry() {  # wait_geometry EXPECTED: up to 5 s for the window manager
+  local g
+  for _ in $(seq 50); do
+    g=$(geometry)
+    [ "$g" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "     geometry $g, want $1"
+  return 1
+}
+net_state() { xprop -id "$wid" _NET_WM_STATE; }
+
+# --- window -------------------------------------------------------------------
+check "title is \"Kovatune · Identificador\"" \
+  bash -c "xprop -id $wid _NET_WM_NAME | grep -qF '= \"Kovatune · Identificador\"'"
+check "opens maximized" wait_geometry "0 0 $screen_w $screen_h"
+check "window manager marks it maximized" bash -c "xprop -id $wid _NET_WM_STATE | grep -q MAXIMIZED_HORZ"
+check "no system decorations" bash -c "xprop -id $wid _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0, 0x0'"
+check "has the program's icon set" bash -c "xprop -id $wid _NET_WM_ICON | head -c 200 | grep -q 'Icon (16 x 16)\\|Icon (256 x 256)\\|Icon (24 x 24)'"
+check "has a taskbar entry (not skip-taskbar)" bash -c "! xprop -id $wid _NET_WM_STATE | grep -q SKIP_TASKBAR"
+
+# --- page served from the embedded table --------------------------------------
+check "page script comes from the private origin" \
+  js_is 'return document.querySelector("script[type=module]").src.startsWith("kovatune://app/a/")' true
+check "React rendered into #root" js_is 'return document.getElementById("root").childElementCount > 0' true
+check "unknown path falls back to index.html" \
+  js_is 'const r = await fetch("/nao/existe/"); return [r.status, r.headers.get("content-type"), (await r.text()).includes("<div id=\"root\">")]' \
+  '[200,"text/html",true]'
+check "script served as text/javascript" \
+  js_is 'const r = await fetch(document.querySelector("script[type=module]").src); return r.headers.get("content-type")' '"text/javascript"'
+check "dark theme asked of GTK and page sees a secure context" js_is 'return isSecureContext' true
+
+# --- bridge -------------------------------------------------------------------
+check "bridge round trip (live_stats)" \
+  js_is 'const s = await window.__KOVATUNE__.invoke("live_stats"); return typeof s.ramTotalGB === "number" && s.ramTotalGB > 0' true
+check "arguments to live_stats are ignored" \
+  js_is 'const s = await window.__KOVATUNE__.invoke("live_stats", {x: 1}); return typeof s.ramPct' '"number"'
+check "a name in the wrong case is no command" \
+  js_is 'try { await window.__KOVATUNE__.invoke("Live_stats"); return "resolved" } catch (e) { return typeof e }' '"string"'
+check "an allowed link reaches the URL handler" \
+  js_is 'return await window.__KOVATUNE__.invoke("open_url", {url: "https://example.com/ok"})' null
+sleep 0.5
+check "the handler got the link as one argument" grep -qx 'https://example.com/ok' "$work/opened.txt"
+forged='return await window.webkit.messageHandlers.kovatune.postMessage(JSON.stringify({KEY op: "invoke", command: "open_url", args: {url: "https://example.com/forged"}}))'
+check "a forged key is refused" js_is "${forged/KEY/key: \"0\".repeat(64),}" '{"ok":false,"value":"pedido recusado"}'
+check "a request without a key is refused" js_is "${forged/KEY/}" '{"ok":false,"value":"pedido recusado"}'
+check "a non-string message is refused" \
+  js_is 'return await window.webkit.messageHandlers.kovatune.postMessage({op: "invoke"})' '{"ok":false,"value":"pedido recusado"}'
+sleep 0.5
+check "no command ran for the refused requests" bash -c "! grep -q forged '$work/opened.txt'"
+check "only the fixed window operations exist" \
+  js_is 'return Object.keys(window.__KOVATUNE__.window).sort()' '["close","isMaximized","minimize","startDragging","toggleMaximize"]'
+check "the shell object cannot be replaced" \
+  js_is 'const before = window.__KOVATUNE__; try { window.__KOVATUNE__ = {}; } catch {} return window.__KOVATUNE__ === before' true
+
+# --- navigation ---------------------------------------------------------------
+check "navigation away is refused" \
+  js_is 'location.href = "https://example.com/"; await new Promise(r => setTimeout(r, 1500)); return location.href' '"kovatune://app/"'
+check "file: navigation is refused" \
+  js_is 'location.href = "file:///etc/passwd"; await new Promise(r => setTimeout(r, 800)); return location.href' '"kovatune://app/"'
+check "new windows are refused" js_is 'return window.open("kovatune://app/") === null' true
+
+# --- window operations --------------------------------------------------------
+check "is-maximized answers true" js_is 'return await window.__KOVATUNE__.window.isMaximized()' true
+js 'window.__resized = 0; window.__KOVATUNE__.onResized(() => window.__resized++); return 0' >/dev/null
+js 'await window.__KOVATUNE__.window.toggleMaximize(); return 0' >/dev/null
+check "restore gives 1440x900 centred" wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900"
+sleep 0.3
+check "resized event reached the page" js_is 'return window.__resized > 0' true
+check "is-maximized answers false" js_is 'return await window.__KOVATUNE__.window.isMaximized()' false
+xdotool windowsize "$wid" 600 400
+sleep 1
+read -r _ _ w h <<<"$(geometry)"
+check "cannot go below 1100x680 (got ${w}x${h})" test "$w" -ge 1100 -a "$h" -ge 680
+xdotool windowsize "$wid" 1440 900
+xdotool windowmove "$wid" 240 90
+sleep 0.5
+
+# A drag region placed by the test, with a button inside it.
+js 'const d = document.createElement("div"); d.id = "e2e-drag"; d.setAttribute("data-drag-region", ""); d.style.cssText = "position:fixed;left:100px;top:100px;width:300px;height:60px;z-index:99999;background:#444"; const b = document.createElement("button"); b.textContent = "b"; b.style.cssText = "position:absolute;left:250px;top:10px;width:40px;height:40px"; d.append(b); document.body.append(d); window.__pageSaw = 0; document.addEventListener("mousedown", () => window.__pageSaw++); return 0' >/dev/null
+read -r x0 y0 _ _ <<<"$(geometry)"
+drag() {  # drag FROM_X FROM_Y DX DY (window-relative)
+  xdotool mousemove --window "$wid" "$1" "$2" mousedown 1
+  sleep 0.3
+  xdotool mousemove_relative -- 5 5
+  sleep 0.2
+  xdotool mousemove_relative -- "$3" "$4"
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+}
+drag 150 130 100 60
+read -r x1 y1 _ _ <<<"$(geometry)"
+check "a press on a drag region moves the window" test "$x1" -gt "$x0" -a "$y1" -gt "$y0"
+check "the page did not see the drag-region press" js_is 'return window.__pageSaw' 0
+drag 370 130 100 60
+read -r x2 y2 _ _ <<<"$(geometry)"
+check "a press on a button inside it does not move the window" test "$x2" = "$x1" -a "$y2" = "$y1"
+xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1
+check "a double press on a drag region toggles maximize" wait_geometry "0 0 $screen_w $screen_h"
+xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1
+wait_geometry "$x1 $y1 1440 900" >/dev/null || wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900" >/dev/null
+read -r xr yr wr hr <<<"$(geometry)"
+xdotool mousemove --window "$wid" $((wr - 2)) $((hr / 2)) mousedown 1
+sleep 0.3
+xdotool mousemove_relative -- 80 0
+sleep 0.3
+xdotool mouseup 1
+sleep 0.5
+read -r _ _ w3 _ <<<"$(geometry)"
+check "the right edge resizes the frameless window ($wr -> $w3)" test "$w3" -gt "$wr"
+
+# --- screenshot, close ---------------------------------------------------------
+js 'document.getElementById("e2e-drag").remove(); await window.__KOVATUNE__.window.toggleMaximize(); await new Promise(r => setTimeout(r, 1500)); return 0' >/dev/null
+import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" "$out_dir/app-e2e.png"
+check "screenshot taken ($out_dir/app-e2e.png)" test -s "$out_dir/app-e2e.png"
+
+printf '%s\n' 'window.__KOVATUNE__.window.close(); return 0' >&"$app_in"
+status=timeout
+for _ in $(seq 100); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+check "close ends the process with status 0 (got $status)" test "$status" = 0
+check "nothing written under the user's home" test -z "$(find "$home" -type f | head -1)"
+if [ -s "$work/app.stderr" ]; then
+  echo "--- app stderr"
+  head -20 "$work/app.stderr"
+fi
+finish

@@ -1,0 +1,80 @@
+#include "host/app/page_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/json.hpp"
+
+namespace kovatune::host::app {
+namespace {
+
+const std::string kKey(64, 'k');
+
+TEST(PageProtocol, RefusesAnythingWithoutTheKey) {
+  const char* cases[] = {
+      "",
+      "not json",
+      "[]",
+      R"({"op":"invoke","command":"live_stats"})",
+      R"({"key":"","op":"invoke","command":"live_stats"})",
+      R"({"key":5,"op":"invoke","command":"live_stats"})",
+      R"({"key":"kkkk","op":"invoke","command":"live_stats"})",
+      R"({"key":"kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkK","op":"invoke","command":"live_stats"})",
+  };
+  for (const char* message : cases) {
+    EXPECT_TRUE(std::holds_alternative<Refusal>(parse_page_message(message, kKey))) << message;
+  }
+}
+
+TEST(PageProtocol, AnEmptyHostKeyAcceptsNothing) {
+  EXPECT_TRUE(std::holds_alternative<Refusal>(
+      parse_page_message(R"({"key":"","op":"invoke","command":"x"})", "")));
+}
+
+TEST(PageProtocol, InvokeCarriesNameAndArgumentsUnchanged) {
+  const auto with_args = parse_page_message(
+      R"({"key":")" + kKey + R"(","op":"invoke","command":"open_url ","args":{"url":5}})", kKey);
+  ASSERT_TRUE(std::holds_alternative<InvokeRequest>(with_args));
+  EXPECT_EQ(std::get<InvokeRequest>(with_args).command, "open_url ");
+  EXPECT_EQ(std::get<InvokeRequest>(with_args).args_json, R"({"url":5})");
+
+  const auto without =
+      parse_page_message(R"({"key":")" + kKey + R"(","op":"invoke","command":"sys_info"})", kKey);
+  ASSERT_TRUE(std::holds_alternative<InvokeRequest>(without));
+  EXPECT_EQ(std::get<InvokeRequest>(without).args_json, "");
+
+  EXPECT_TRUE(std::holds_alternative<Refusal>(
+      parse_page_message(R"({"key":")" + kKey + R"(","op":"invoke","command":7})", kKey)));
+}
+
+TEST(PageProtocol, OnlyTheFixedWindowOperations) {
+  const std::set<std::string> allowed{"minimize", "toggleMaximize", "close", "startDragging",
+                                      "isMaximized"};
+  for (const char* action :
+       {"minimize", "toggleMaximize", "close", "startDragging", "isMaximized", "setSize",
+        "setTitle", "maximize", "Close", "isMaximized ", "create"}) {
+    const auto request = parse_page_message(
+        R"({"key":")" + kKey + R"(","op":"window","action":")" + action + R"("})", kKey);
+    EXPECT_EQ(std::holds_alternative<WindowRequest>(request), allowed.count(action) == 1) << action;
+  }
+  EXPECT_TRUE(std::holds_alternative<Refusal>(
+      parse_page_message(R"({"key":")" + kKey + R"(","op":"eval","action":"close"})", kKey)));
+}
+
+TEST(PageProtocol, ReplyEnvelope) {
+  EXPECT_EQ(reply_envelope(true, R"({"a":1})"), R"({"ok":true,"value":{"a":1}})");
+  EXPECT_EQ(reply_envelope(false, R"("link nao permitido")"),
+            R"({"ok":false,"value":"link nao permitido"})");
+  EXPECT_EQ(reply_envelope(true, ""), R"({"ok":true,"value":null})");
+}
+
+TEST(PageProtocol, BridgeKeysAreFreshHex) {
+  const std::string a = draw_bridge_key(), b = draw_bridge_key();
+  EXPECT_EQ(a.size(), 64u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, b);
+}
+
+}  // namespace
+}  // namespace kovatune::host::app
