@@ -19,7 +19,10 @@ void BM_LiveStatsSample(benchmark::State& state) {
   LiveState live;
   for (auto _ : state) benchmark::DoNotOptimize(live_stats(live));
 }
-BENCHMARK(BM_LiveStatsSample)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LiveStatsSample)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The pieces of one sample, to see where the time goes.
 void BM_SamplerPieces(benchmark::State& state) {
@@ -40,7 +43,8 @@ void BM_LiveSlow(benchmark::State& state) {
   std::int64_t procs = 0;
   for (auto _ : state) {
     const auto answer = live_slow();
-    procs = answer.is_object() && answer["procs"].is_number() ? answer["procs"].get<std::int64_t>() : 0;
+    procs =
+        answer.is_object() && answer["procs"].is_number() ? answer["procs"].get<std::int64_t>() : 0;
   }
   state.counters["procs"] = static_cast<double>(procs);
 }
@@ -48,7 +52,8 @@ BENCHMARK(BM_LiveSlow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAgg
 
 // The same walk over a fixture of 200 processes, for machines with few.
 void BM_SlowSampleFixture200(benchmark::State& state) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kovatune-live-bench-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "kovatune-live-bench-XXXXXX").string();
   const std::filesystem::path root = ::mkdtemp(pattern.data());
   for (int pid = 1; pid <= 200; ++pid) {
     std::filesystem::create_directories(root / "proc" / std::to_string(pid));

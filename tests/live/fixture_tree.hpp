@@ -12,7 +12,8 @@ namespace kovatune::probes::live_test {
 class FixtureTree {
  public:
   FixtureTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kovatune-live-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kovatune-live-XXXXXX").string();
     root_ = ::mkdtemp(pattern.data());
   }
   ~FixtureTree() {

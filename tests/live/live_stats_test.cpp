@@ -1,3 +1,5 @@
+#include "probes/live/live_stats.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "fake_sampler.hpp"
 #include "probes/live/live_state.hpp"
-#include "probes/live/live_stats.hpp"
 
 namespace kovatune::probes {
 namespace {
@@ -31,20 +32,32 @@ TEST(LiveStatsRecord, FormulaTable) {
       {"500 GiB volume with 125 GiB free",
        {0, 0, 0, "C:", 500 * GiB, 125 * GiB},
        {{"discoPct", 75.0}, {"discoLivreGB", 125.0}, {"discoTotalGB", 500.0}}},
-      {"available equal to total", {0, 8 * GiB, 8 * GiB, "C:", 0, 0}, {{"ramUsoGB", 0.0}, {"ramPct", 0.0}}},
-      {"available above total", {0, 8 * GiB, 9 * GiB, "C:", 0, 0}, {{"ramUsoGB", 0.0}, {"ramPct", 0.0}}},
+      {"available equal to total",
+       {0, 8 * GiB, 8 * GiB, "C:", 0, 0},
+       {{"ramUsoGB", 0.0}, {"ramPct", 0.0}}},
+      {"available above total",
+       {0, 8 * GiB, 9 * GiB, "C:", 0, 0},
+       {{"ramUsoGB", 0.0}, {"ramPct", 0.0}}},
       {"no memory figures",
        {0, 0, 0, "C:", 0, 0},
        {{"ramTotalGB", 0.0}, {"ramUsoGB", 0.0}, {"ramLivreGB", 0.0}, {"ramPct", 0.0}}},
-      {"load 12.34 (single precision)", {static_cast<double>(12.34f), 0, 0, "C:", 0, 0}, {{"cpu", 12.3}}},
-      {"load 99.96 (single precision)", {static_cast<double>(99.96f), 0, 0, "C:", 0, 0}, {{"cpu", 100.0}}},
+      {"load 12.34 (single precision)",
+       {static_cast<double>(12.34f), 0, 0, "C:", 0, 0},
+       {{"cpu", 12.3}}},
+      {"load 99.96 (single precision)",
+       {static_cast<double>(99.96f), 0, 0, "C:", 0, 0},
+       {{"cpu", 100.0}}},
       {"half a tenth rounds away from zero", {12.25, 0, 0, "C:", 0, 0}, {{"cpu", 12.3}}},
-      {"no volume", {0, 0, 0, "D:", 0, 0}, {{"discoLetra", "D:"}, {"discoPct", 0.0}, {"discoTotalGB", 0.0}}},
+      {"no volume",
+       {0, 0, 0, "D:", 0, 0},
+       {{"discoLetra", "D:"}, {"discoPct", 0.0}, {"discoTotalGB", 0.0}}},
       {"non-finite load", {kNaN, 0, 0, "C:", 0, 0}, {{"cpu", nullptr}}},
       {"non-finite memory",
        {0, kInf, 1 * GiB, "C:", 0, 0},
        {{"ramTotalGB", nullptr}, {"ramUsoGB", nullptr}, {"ramLivreGB", 1.0}, {"ramPct", nullptr}}},
-      {"non-finite free space", {0, 0, 0, "C:", 10 * GiB, kNaN}, {{"discoPct", nullptr}, {"discoLivreGB", nullptr}}},
+      {"non-finite free space",
+       {0, 0, 0, "C:", 10 * GiB, kNaN},
+       {{"discoPct", nullptr}, {"discoLivreGB", nullptr}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,7 +68,8 @@ TEST(LiveStatsRecord, FormulaTable) {
 }
 
 TEST(LiveStatsRecord, EveryNumberHasAtMostOneDecimal) {
-  const Json record = live_stats_record({37.77777, 15.7 * GiB, 3.33333 * GiB, "C:", 476.9 * GiB, 100.123 * GiB});
+  const Json record =
+      live_stats_record({37.77777, 15.7 * GiB, 3.33333 * GiB, "C:", 476.9 * GiB, 100.123 * GiB});
   for (const auto& [key, value] : record.items()) {
     if (!value.is_number()) continue;
     const double tenths = value.get<double>() * 10;
@@ -77,7 +91,8 @@ TEST(SystemVolume, PickedByDriveText) {
   EXPECT_EQ(pick_system_volume(windows, "C:"), 0u);
   EXPECT_EQ(pick_system_volume(windows, "F:"), std::nullopt);
   EXPECT_EQ(pick_system_volume(windows, ""), 0u);
-  EXPECT_EQ(pick_system_volume(std::vector<std::string>{"c:\\"}, "C:"), 0u);  // mount paths are upper-cased
+  EXPECT_EQ(pick_system_volume(std::vector<std::string>{"c:\\"}, "C:"),
+            0u);  // mount paths are upper-cased
   EXPECT_EQ(pick_system_volume(linux, "/"), 2u);
   EXPECT_EQ(pick_system_volume(linux, "/HOME"), 3u);
   EXPECT_EQ(pick_system_volume({}, "C:"), std::nullopt);

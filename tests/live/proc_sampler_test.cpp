@@ -27,17 +27,14 @@ TEST(CpuLoad, BetweenTwoSnapshots) {
     std::optional<double> load;
   };
   const Case cases[] = {
-      {"iowait counts as idle, steal as busy",
-       times({100, 0, 100, 700, 100, 0, 0, 0}),
-       times({300, 0, 200, 1200, 200, 0, 0, 100}),
-       40.0},
+      {"iowait counts as idle, steal as busy", times({100, 0, 100, 700, 100, 0, 0, 0}),
+       times({300, 0, 200, 1200, 200, 0, 0, 100}), 40.0},
       {"all idle", times({0, 0, 0, 0, 0, 0, 0, 0}), times({0, 0, 0, 500, 0, 0, 0, 0}), 0.0},
       {"all busy", times({0, 0, 0, 0, 0, 0, 0, 0}), times({50, 10, 20, 0, 0, 10, 10, 0}), 100.0},
-      {"empty interval", times({5, 5, 5, 5, 5, 5, 5, 5}), times({5, 5, 5, 5, 5, 5, 5, 5}), std::nullopt},
-      {"iowait going backwards adds nothing",
-       times({0, 0, 0, 0, 90, 0, 0, 0}),
-       times({100, 0, 0, 100, 80, 0, 0, 0}),
-       50.0},
+      {"empty interval", times({5, 5, 5, 5, 5, 5, 5, 5}), times({5, 5, 5, 5, 5, 5, 5, 5}),
+       std::nullopt},
+      {"iowait going backwards adds nothing", times({0, 0, 0, 0, 90, 0, 0, 0}),
+       times({100, 0, 0, 100, 80, 0, 0, 0}), 50.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,14 +43,16 @@ TEST(CpuLoad, BetweenTwoSnapshots) {
 }
 
 TEST(ProcParsers, StatMeminfoMountinfo) {
-  const auto cpu = parse_cpu_line("cpu  10 20 30 40 50 60 70 80 90 100\ncpu0 1 2 3 4 5 6 7 8 9 10\n");
+  const auto cpu =
+      parse_cpu_line("cpu  10 20 30 40 50 60 70 80 90 100\ncpu0 1 2 3 4 5 6 7 8 9 10\n");
   ASSERT_TRUE(cpu);
   EXPECT_EQ(cpu->fields, (std::array<std::uint64_t, 8>{10, 20, 30, 40, 50, 60, 70, 80}));
   EXPECT_TRUE(parse_cpu_line("cpu 1 2 3 4\n"));  // oldest kernels: four fields
   EXPECT_FALSE(parse_cpu_line("cpu0 1 2 3 4\n"));
   EXPECT_FALSE(parse_cpu_line("cpu 1 2 x 4\n"));
 
-  const auto mem = parse_meminfo("MemTotal:       16384 kB\nMemFree:    1 kB\nMemAvailable:    8192 kB\n");
+  const auto mem =
+      parse_meminfo("MemTotal:       16384 kB\nMemFree:    1 kB\nMemAvailable:    8192 kB\n");
   ASSERT_TRUE(mem);
   EXPECT_EQ(mem->total, 16384u * 1024);
   EXPECT_EQ(mem->available, 8192u * 1024);
@@ -72,7 +71,9 @@ constexpr std::string_view kMountinfo =
 TEST(ProcSampler, TwoStatSnapshotsGiveTheLoadAndMemoryComesFromMeminfo) {
   FixtureTree tree;
   tree.write("/proc/stat", "cpu  100 0 100 700 100 0 0 0 0 0\ncpu0 100 0 100 700 100 0 0 0 0 0\n");
-  tree.write("/proc/meminfo", "MemTotal:       16777216 kB\nMemFree:         1000 kB\nMemAvailable:    6815744 kB\n");
+  tree.write(
+      "/proc/meminfo",
+      "MemTotal:       16777216 kB\nMemFree:         1000 kB\nMemAvailable:    6815744 kB\n");
   tree.write("/proc/self/mountinfo", kMountinfo);
 
   ProcSampler sampler(tree.root());
@@ -148,7 +149,8 @@ TEST(ProcSampler, MountTableChangesAreSeenAtOnce) {
   const std::string target = (tree.root() / "target").string();
   std::string skipped;
   std::thread worker([&] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
       skipped = "no permission for a private mount namespace";
       return;
     }

@@ -30,8 +30,10 @@ TEST(SlowSample, RichFixture) {
   tree.write("/sys/class/drm/card0/device/gpu_busy_percent", "70\n");
   tree.write("/sys/class/drm/card1/device/gpu_busy_percent", "60\n");
   tree.write("/sys/class/drm/card0-HDMI-A-1/device/gpu_busy_percent", "50\n");
-  tree.write("/proc/1/stat", "1 (init) S 0 1 1 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 3 0 10 1000 100\n");
-  tree.write("/proc/42/stat", "42 (odd) name) (x) R 1 42 42 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 5 0 10 1000 100\n");
+  tree.write("/proc/1/stat",
+             "1 (init) S 0 1 1 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 3 0 10 1000 100\n");
+  tree.write("/proc/42/stat",
+             "42 (odd) name) (x) R 1 42 42 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 5 0 10 1000 100\n");
   tree.mkdir("/proc/self");
   tree.mkdir("/proc/sys");
 
@@ -44,7 +46,8 @@ TEST(SlowSample, FallbacksAndMissingSources) {
   EXPECT_EQ(read_slow_sample(tree.root()), nullptr);  // nothing readable at all
 
   tree.write("/sys/devices/system/cpu/online", "0-1\n");
-  tree.write("/proc/cpuinfo", "processor\t: 0\ncpu MHz\t\t: 2096.024\n\nprocessor\t: 1\ncpu MHz\t\t: 2096.024\n");
+  tree.write("/proc/cpuinfo",
+             "processor\t: 0\ncpu MHz\t\t: 2096.024\n\nprocessor\t: 1\ncpu MHz\t\t: 2096.024\n");
   tree.mkdir("/sys/class/drm/card0/device");
   EXPECT_EQ(read_slow_sample(tree.root()),
             (Json{{"cpuMhz", 2096}, {"gpuPct", nullptr}, {"procs", 0}, {"threads", nullptr}}));

@@ -23,7 +23,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 Json live_stats_record(const LiveFigures& f) {
   const double used = std::max(f.ram_total - f.ram_available, 0.0);
-  const double ram_pct = f.ram_total != 0 ? text::round_half_away(used / f.ram_total * 1000) / 10 : 0.0;
+  const double ram_pct =
+      f.ram_total != 0 ? text::round_half_away(used / f.ram_total * 1000) / 10 : 0.0;
   const double disk_pct =
       f.disk_total > 0 ? text::round_half_away((1 - f.disk_free / f.disk_total) * 1000) / 10 : 0.0;
   return Json{

@@ -18,7 +18,8 @@ namespace {
 // glibc's C.UTF-8 locale carries the Unicode simple case mappings; without
 // it only ASCII letters change.
 locale_t unicode_ctype() {
-  static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  static const locale_t locale =
+      ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   return locale;
 }
 
@@ -49,7 +50,9 @@ void append_utf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-std::unique_ptr<SystemSampler> make_system_sampler() { return std::make_unique<linux_live::ProcSampler>(); }
+std::unique_ptr<SystemSampler> make_system_sampler() {
+  return std::make_unique<linux_live::ProcSampler>();
+}
 
 std::string default_system_drive() { return "/"; }
 
@@ -69,7 +72,8 @@ std::string upper_case(std::string_view utf8) {
     const auto b0 = static_cast<unsigned char>(valid[i]);
     const std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
     char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
     append_utf8(out, upper_one(cp));
     i += len;
   }

@@ -61,7 +61,8 @@ std::string unescape_mount_point(std::string_view s) {
       bool octal = digits.size() == 3;
       for (const char c : digits) octal = octal && c >= '0' && c <= '7';
       if (octal) {
-        out += static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) | (digits[2] - '0'));
+        out += static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) |
+                                 (digits[2] - '0'));
         i += 3;
         continue;
       }
@@ -106,7 +107,8 @@ std::optional<double> load_between(const CpuTimes& before, const CpuTimes& after
   std::uint64_t total = 0;
   std::uint64_t idle = 0;
   for (std::size_t i = 0; i < after.fields.size(); ++i) {
-    const std::uint64_t delta = after.fields[i] > before.fields[i] ? after.fields[i] - before.fields[i] : 0;
+    const std::uint64_t delta =
+        after.fields[i] > before.fields[i] ? after.fields[i] - before.fields[i] : 0;
     total += delta;
     if (i == 3 || i == 4) idle += delta;  // idle, iowait
   }
@@ -122,7 +124,9 @@ std::optional<MemoryFigures> parse_meminfo(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     const std::string_view key = next_token(line);
-    std::optional<std::uint64_t>* slot = key == "MemTotal:" ? &total : key == "MemAvailable:" ? &available : nullptr;
+    std::optional<std::uint64_t>* slot = key == "MemTotal:"       ? &total
+                                         : key == "MemAvailable:" ? &available
+                                                                  : nullptr;
     if (!slot) continue;
     const auto value = to_u64(next_token(line));
     const std::string_view unit = next_token(line);
@@ -213,7 +217,8 @@ std::optional<VolumeSpace> ProcSampler::volume_space(const std::string& mount) {
   const auto unit = static_cast<double>(info.f_frsize);
   // All free blocks, the root-reserved ones included: the same "total free
   // bytes" figure the Windows sampler reports.
-  return VolumeSpace{static_cast<double>(info.f_blocks) * unit, static_cast<double>(info.f_bfree) * unit};
+  return VolumeSpace{static_cast<double>(info.f_blocks) * unit,
+                     static_cast<double>(info.f_bfree) * unit};
 }
 
 }  // namespace kovatune::probes::linux_live

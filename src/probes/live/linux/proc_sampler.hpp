@@ -77,7 +77,8 @@ class ProcSampler final : public SystemSampler {
  private:
   // The file from its start into buffer_ (whole, or up to its first line
   // break), reopening the source if needed.
-  std::optional<std::string_view> reread(UniqueFd& fd, std::string_view source, bool first_line_only);
+  std::optional<std::string_view> reread(UniqueFd& fd, std::string_view source,
+                                         bool first_line_only);
 
   std::filesystem::path root_;
   UniqueFd stat_fd_;

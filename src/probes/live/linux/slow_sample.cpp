@@ -33,7 +33,8 @@ std::optional<T> parse_number(std::string_view token) {
 }
 
 bool all_digits(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !name.empty() &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string_view trim(std::string_view s) {
@@ -109,7 +110,8 @@ std::vector<unsigned> parse_cpu_list(std::string_view text) {
     text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
     const auto dash = range.find('-');
     const auto first = parse_number<unsigned>(range.substr(0, dash));
-    const auto last = dash == std::string_view::npos ? first : parse_number<unsigned>(range.substr(dash + 1));
+    const auto last =
+        dash == std::string_view::npos ? first : parse_number<unsigned>(range.substr(dash + 1));
     // A range beyond any real machine is a malformed file, not 4 billion CPUs.
     if (!first || !last || *last < *first || *last - *first > 65536) return {};
     for (unsigned cpu = *first; cpu <= *last; ++cpu) cpus.push_back(cpu);
@@ -123,7 +125,8 @@ std::optional<std::int64_t> cpu_mhz(const std::filesystem::path& root) {
   std::size_t count = 0;
   if (online) {
     for (const unsigned cpu : parse_cpu_list(*online)) {
-      const std::string path = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq";
+      const std::string path =
+          "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq";
       if (const auto khz = fs::read_int(fs::under(root, path)); khz && *khz > 0) {
         sum += static_cast<double>(*khz) / 1000.0;
         ++count;
@@ -181,7 +184,9 @@ Json read_slow_sample(const std::filesystem::path& root) {
   const auto gpu = gpu_busy_percent(root);
   const auto tasks = count_tasks(root);
   if (!mhz && !gpu && !tasks.procs && !tasks.threads) return nullptr;
-  const auto member = [](const std::optional<std::int64_t>& v) { return v ? Json(*v) : Json(nullptr); };
+  const auto member = [](const std::optional<std::int64_t>& v) {
+    return v ? Json(*v) : Json(nullptr);
+  };
   return Json{{"cpuMhz", member(mhz)},
               {"gpuPct", member(gpu)},
               {"procs", member(tasks.procs)},

@@ -20,12 +20,12 @@ double clamp_percent(double value) { return std::clamp(value, 0.0, 100.0); }
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string to_utf8(const std::wstring& wide) {
   if (wide.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
   if (size <= 0) return {};
   std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr,
-                        nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
+                        nullptr, nullptr);
   return out;
 }
 
@@ -61,8 +61,10 @@ std::optional<double> PdhSampler::counter_load() {
   if (!had_interval) return std::nullopt;
   PDH_FMT_COUNTERVALUE value{};
   DWORD type = 0;
-  if (::PdhGetFormattedCounterValue(counter_, PDH_FMT_DOUBLE, &type, &value) != ERROR_SUCCESS) return std::nullopt;
-  if (value.CStatus != PDH_CSTATUS_VALID_DATA && value.CStatus != PDH_CSTATUS_NEW_DATA) return std::nullopt;
+  if (::PdhGetFormattedCounterValue(counter_, PDH_FMT_DOUBLE, &type, &value) != ERROR_SUCCESS)
+    return std::nullopt;
+  if (value.CStatus != PDH_CSTATUS_VALID_DATA && value.CStatus != PDH_CSTATUS_NEW_DATA)
+    return std::nullopt;
   if (!std::isfinite(value.doubleValue)) return std::nullopt;
   return clamp_percent(100.0 - value.doubleValue);
 }
@@ -114,7 +116,8 @@ std::vector<std::string> PdhSampler::list_volumes() {
   roots_utf8_.clear();
   std::wstring buffer(256, L'\0');
   for (;;) {
-    const DWORD length = ::GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size()), buffer.data());
+    const DWORD length =
+        ::GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (length == 0) return {};
     if (length < buffer.size()) {
       buffer.resize(length);

@@ -3,9 +3,8 @@
 // (query opened once and kept), GetSystemTimes when the counter gives no
 // valid value, GlobalMemoryStatusEx, and the drive roots with
 // GetDiskFreeSpaceExW.
-#include <windows.h>
-
 #include <pdh.h>
+#include <windows.h>
 
 #include <memory>
 #include <optional>
