@@ -57,15 +57,6 @@ bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Opens a directory without following a symbolic link in its last component.
-DirHandle open_dir(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DIR* d = ::fdopendir(fd);
-  if (d == nullptr) ::close(fd);
-  return DirHandle(d);
-}
-
 std::vector<std::string> list_names(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   DirHandle d(::opendir(dir.c_str()));
@@ -180,39 +171,78 @@ std::filesystem::path Environment::under(std::string_view absolute) const {
   return fs::under(root, absolute);
 }
 
-TempTally count_files(const std::string& folder) {
-  TempTally tally;
-  std::vector<std::string> pending{folder};
-  while (!pending.empty()) {
-    const std::string dir = std::move(pending.back());
-    pending.pop_back();
-    const DirHandle d = open_dir(dir);
-    if (!d) continue;
-    const int dfd = ::dirfd(d.get());
-    while (const dirent* e = ::readdir(d.get())) {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Lists one folder: counts its regular files and hands back its subfolders.
+// getdents64 straight into a buffer spares the stream set-up of a DIR, which
+// adds up over thousands of small cache folders.
+void walk_one(const std::string& dir, TempTally& tally, std::vector<std::string>& subdirs) {
+  // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered.
+  const FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return;
+  alignas(dirent64) char buf[32768];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd.get(), buf, sizeof buf);
+    if (got <= 0) return;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
       const char* name = e->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       unsigned char type = e->d_type;
       struct stat st {};
       bool have_stat = false;
       if (type == DT_UNKNOWN) {
-        if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         have_stat = true;
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
       }
       if (type == DT_DIR) {
         std::string child = dir;
         if (child.back() != '/') child += '/';
-        pending.push_back(child += name);
+        subdirs.push_back(child += name);
       } else if (type == DT_REG) {
-        if (!have_stat && ::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!have_stat && ::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode)) continue;
         ++tally.files;
         tally.bytes += static_cast<std::uint64_t>(st.st_size);
       }
     }
   }
+}
+
+}  // namespace
+
+TempTally count_files(const std::vector<std::string>& folders) {
+  TempTally tally;
+  std::vector<std::string> pending = folders;
+  std::vector<std::string> found;
+  while (!pending.empty()) {
+    const std::string dir = std::move(pending.back());
+    pending.pop_back();
+    walk_one(dir, tally, found);
+    for (auto& f : found) pending.push_back(std::move(f));
+    found.clear();
+  }
   return tally;
+}
+
+TempTally count_files(const std::string& folder) {
+  return count_files(std::vector<std::string>{folder});
 }
 
 std::vector<std::string> temp_folders(const Environment& env) {
@@ -247,15 +277,7 @@ std::vector<std::string> temp_folders(const Environment& env) {
   return kept;
 }
 
-TempTally count_temp_files(const Environment& env) {
-  TempTally total;
-  for (const auto& folder : temp_folders(env)) {
-    const TempTally t = count_files(folder);
-    total.files += t.files;
-    total.bytes += t.bytes;
-  }
-  return total;
-}
+TempTally count_temp_files(const Environment& env) { return count_files(temp_folders(env)); }
 
 std::int64_t count_autostart(const Environment& env) {
   std::vector<std::string> dirs;

@@ -37,6 +37,7 @@ struct TempTally {
 // Regular files below `folder`, recursively, hidden ones included. Symbolic
 // links are never followed (nor counted); unreadable entries are skipped.
 TempTally count_files(const std::string& folder);
+TempTally count_files(const std::vector<std::string>& folders);
 
 // The temporary folders that exist, by real path, without repeats and without
 // any folder that lies inside another one already listed.

@@ -1,0 +1,85 @@
+// The Linux scan over 20,000 temporary files in nested folders, beside
+// `find DIR -type f | wc -l` over the same tree. Goal: the scan within 1.5x.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "fixture_tree.hpp"
+#include "probes/scan/linux/linux_scan.hpp"
+
+namespace {
+
+using kovatune::testing::FixtureTree;
+namespace scan = kovatune::probes::linux_scan;
+
+// 20 folders x 10 subfolders x 100 files, a tenth of them hidden.
+void seed(const FixtureTree& t) {
+  for (int a = 0; a < 20; ++a)
+    for (int b = 0; b < 10; ++b)
+      for (int f = 0; f < 100; ++f)
+        t.file("tmp/a" + std::to_string(a) + "/b" + std::to_string(b) + "/" +
+                   (f % 10 == 0 ? "." : "") + "f" + std::to_string(f),
+               "x");
+}
+
+const FixtureTree& temp_tree() {
+  static const FixtureTree tree;
+  [[maybe_unused]] static const bool seeded = (seed(tree), true);
+  return tree;
+}
+
+void BM_LinuxScanOver20kTempFiles(benchmark::State& state) {
+  const scan::Environment env{temp_tree().root(), {{"HOME", "/home/u"}}};
+  std::int64_t files = 0;
+  for (auto _ : state) {
+    const auto report = scan::scan(env);
+    files = report["tempArquivos"].get<std::int64_t>();
+    benchmark::DoNotOptimize(files);
+  }
+  state.counters["files"] = static_cast<double>(files);
+}
+
+void BM_CountFilesOver20kTempFiles(benchmark::State& state) {
+  const std::string dir = temp_tree().path("tmp").string();
+  std::int64_t files = 0;
+  for (auto _ : state) {
+    files = scan::count_files(dir).files;
+    benchmark::DoNotOptimize(files);
+  }
+  state.counters["files"] = static_cast<double>(files);
+}
+
+struct PipeCloser {
+  void operator()(FILE* f) const { ::pclose(f); }
+};
+
+void BM_FindTypeFWcL(benchmark::State& state) {
+  const std::string command = "find '" + temp_tree().path("tmp").string() + "' -type f | wc -l";
+  long files = 0;
+  for (auto _ : state) {
+    std::unique_ptr<FILE, PipeCloser> pipe(::popen(command.c_str(), "r"));
+    if (!pipe || std::fscanf(pipe.get(), "%ld", &files) != 1) state.SkipWithError("find failed");
+    benchmark::DoNotOptimize(files);
+  }
+  state.counters["files"] = static_cast<double>(files);
+}
+
+BENCHMARK(BM_LinuxScanOver20kTempFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CountFilesOver20kTempFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindTypeFWcL)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
