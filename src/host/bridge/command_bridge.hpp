@@ -1,8 +1,11 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/json.hpp"
 
 namespace kovatune::probes {
 class LiveState;
@@ -21,12 +24,30 @@ struct BridgeAnswer {
 // worker thread, so the shell must hop back to its UI thread itself.
 using ReplyFn = std::function<void(BridgeAnswer)>;
 
+// The six command bodies. The program uses standard_bodies(); tests put
+// their own in to see what the bridge does around a body.
+struct CommandBodies {
+  std::function<Json()> sys_info;
+  std::function<Json()> games_list;
+  std::function<Json()> scan_pc;
+  std::function<Json()> live_slow;
+  std::function<Json()> live_stats;
+  // nullopt when the link was handed to the system, else the failure text.
+  std::function<std::optional<std::string>(std::string_view url)> open_url;
+};
+
+// The real probe bodies; live_stats samples `live`, which must outlive them.
+CommandBodies standard_bodies(probes::LiveState& live);
+
 // Matches the six command names and runs their bodies on the right thread.
 // Knows nothing about the web view or the bridge key; the shell checks the key
 // before it calls handle().
 class CommandBridge {
  public:
   explicit CommandBridge(probes::LiveState& live);
+  explicit CommandBridge(CommandBodies bodies);
+  // Waits for bodies already running; answers of requests still waiting for
+  // a worker are dropped, never delivered after destruction.
   ~CommandBridge();
   CommandBridge(const CommandBridge&) = delete;
   CommandBridge& operator=(const CommandBridge&) = delete;
