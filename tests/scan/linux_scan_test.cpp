@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture_tree.hpp"
+#include "probes/scan/scan_pc.hpp"
 
 namespace kovatune::probes::linux_scan {
 namespace {
@@ -438,6 +439,17 @@ TEST(LinuxScanChecks, ZswapRowIsEmittedOnlyWhenReadable) {
   };
   EXPECT_EQ(count(without, "memoria"), 4);
   EXPECT_EQ(count(with, "memoria"), 5);
+}
+
+TEST(LinuxScan, ScanPcAnswersARealReportOnThisMachine) {
+  const Json report = kovatune::probes::scan_pc();
+  ASSERT_TRUE(report.is_object()) << report;
+  ASSERT_TRUE(report["checks"].is_array());
+  EXPECT_GE(report["checks"].size(), 37u);
+  EXPECT_LE(report["checks"].size(), 39u);
+  for (const char* key : {"tempArquivos", "tempMB", "startup", "procs"})
+    EXPECT_TRUE(report[key].is_number_integer()) << key;
+  EXPECT_GT(report["procs"].get<int>(), 0);
 }
 
 }  // namespace

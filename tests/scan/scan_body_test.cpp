@@ -37,16 +37,5 @@ TEST(ScanPcBody, ThrowingCollectorAnswersNull) {
   EXPECT_EQ(scan_pc_body([]() -> Json { throw std::runtime_error("boom"); }), Json(nullptr));
 }
 
-TEST(ScanPcBody, AnswersARealReportOnThisMachine) {
-  const Json report = scan_pc();
-  ASSERT_TRUE(report.is_object()) << report;
-  ASSERT_TRUE(report["checks"].is_array());
-  EXPECT_GE(report["checks"].size(), 37u);
-  EXPECT_LE(report["checks"].size(), 39u);
-  for (const char* key : {"tempArquivos", "tempMB", "startup", "procs"})
-    EXPECT_TRUE(report[key].is_number_integer()) << key;
-  EXPECT_GT(report["procs"].get<int>(), 0);
-}
-
 }  // namespace
 }  // namespace kovatune::probes
