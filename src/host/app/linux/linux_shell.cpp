@@ -324,6 +324,12 @@ class GtkShell final : public ShellBackend {
     webkit_settings_set_enable_javascript(settings.get(), TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    // Without a GPU, accelerated compositing goes through software GL: the web
+    // process grew by ~150 MB and animations cost most of a core. Painting
+    // without compositing keeps both low; backdrop-filter blur is the one
+    // effect it does not draw.
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                          "user-content-manager", content.get(), "settings",
