@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -115,6 +114,55 @@ std::vector<std::string> sorted_entries(const stdfs::path& dir) {
   return names;
 }
 
+// Plain matching instead of std::regex: the collector runs once per process
+// and compiling the patterns would cost more than the whole inventory.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
+
+bool contains_icase(std::string_view text, std::string_view word) {
+  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+           return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
+         }) != text.end();
+}
+
+bool contains_any_icase(std::string_view text, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view w) { return contains_icase(text, w); });
+}
+
+// "card0", "cpu12": the prefix followed by digits only.
+bool numbered(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     is_digit);
+}
+
+// "0000:07:00.0"
+bool pci_address(std::string_view s) {
+  if (s.size() != 12 || s[4] != ':' || s[7] != ':' || s[10] != '.' || s[11] < '0' || s[11] > '7')
+    return false;
+  for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!is_hex(s[i])) return false;
+  }
+  return true;
+}
+
+// Leading "<digits>x<digits>" of a mode line.
+std::optional<std::pair<int, int>> mode_size(std::string_view s) {
+  const auto x = s.find('x');
+  if (x == 0 || x == std::string_view::npos) return std::nullopt;
+  std::size_t end = x + 1;
+  while (end < s.size() && is_digit(s[end])) ++end;
+  if (end == x + 1 || !std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(x), is_digit))
+    return std::nullopt;
+  return std::make_pair(std::atoi(std::string(s.substr(0, x)).c_str()),
+                        std::atoi(std::string(s.substr(x + 1, end - x - 1)).c_str()));
+}
+
+bool wifi_word(std::string_view text) {
+  return contains_any_icase(text, {"wifi", "wi-fi", "wlan"});
+}
+
 bool present(const stdfs::path& p) {
   std::error_code ec;
   return stdfs::exists(p, ec);
@@ -133,12 +181,11 @@ std::optional<std::uint32_t> hex_id(const std::optional<std::string>& text) {
 // The PCI function a device belongs to: the device itself or the first
 // ancestor whose name is a PCI address (virtio devices hang below one).
 std::optional<stdfs::path> pci_function(const stdfs::path& device) {
-  static const std::regex address(R"(^[0-9a-f]{4}:[0-9a-f]{2}:[0-9a-f]{2}\.[0-7]$)");
   std::error_code ec;
   stdfs::path p = stdfs::canonical(device, ec);
   if (ec) return std::nullopt;
   for (int depth = 0; depth < 4 && p.has_filename(); ++depth, p = p.parent_path()) {
-    if (std::regex_match(p.filename().string(), address)) return p;
+    if (pci_address(p.filename().string())) return p;
   }
   return std::nullopt;
 }
@@ -268,9 +315,15 @@ void processor(const Reader& r, Json& out) {
     }
   }
   if (base_mhz <= 0 && name) {
-    static const std::regex at_clock(R"(@\s*([0-9]+(\.[0-9]+)?)\s*GHz)", std::regex::icase);
-    std::smatch m;
-    if (std::regex_search(*name, m, at_clock)) base_mhz = std::atof(m[1].str().c_str()) * 1000.0;
+    // "... @ 2.40GHz"
+    const auto at = name->rfind('@');
+    if (at != std::string::npos) {
+      char* end = nullptr;
+      const double value = std::strtod(name->c_str() + at + 1, &end);
+      while (end != nullptr && *end == ' ') ++end;
+      if (end != nullptr && contains_icase(std::string_view(end).substr(0, 3), "ghz"))
+        base_mhz = value * 1000.0;
+    }
   }
   const double listed_mhz = mhz_count > 0 ? mhz_sum / mhz_count : 0;
   if (base_mhz <= 0) base_mhz = listed_mhz;
@@ -280,9 +333,8 @@ void processor(const Reader& r, Json& out) {
   double current_sum = 0;
   int current_count = 0;
   const auto cpus = r.at("/sys/devices/system/cpu");
-  static const std::regex cpu_dir(R"(^cpu[0-9]+$)");
   for (const auto& entry : sorted_entries(cpus)) {
-    if (!std::regex_match(entry, cpu_dir)) continue;
+    if (!numbered(entry, "cpu")) continue;
     if (auto khz = r.integer(cpus / entry / "cpufreq" / "scaling_cur_freq"); khz && *khz > 0) {
       current_sum += static_cast<double>(*khz) / 1000.0;
       ++current_count;
@@ -295,11 +347,17 @@ void processor(const Reader& r, Json& out) {
 // --- graphics ----------------------------------------------------------------
 
 void graphics(const Reader& r, PciIds& ids, Json& out) {
-  static const std::regex excluded("Microsoft Basic|Remote|Meta|Parsec|Virtual|Mirage|DisplayLink",
-                                   std::regex::icase);
-  static const std::regex preferred(R"(NVIDIA|GeForce|RTX|GTX|Radeon RX|RX \d|Arc)",
-                                    std::regex::icase);
-  static const std::regex card(R"(^card[0-9]+$)");
+  auto excluded = [](std::string_view n) {
+    return contains_any_icase(
+        n, {"Microsoft Basic", "Remote", "Meta", "Parsec", "Virtual", "Mirage", "DisplayLink"});
+  };
+  auto preferred = [](std::string_view n) {
+    if (contains_any_icase(n, {"NVIDIA", "GeForce", "RTX", "GTX", "Radeon RX", "Arc"})) return true;
+    for (std::size_t i = 0; i + 3 < n.size(); ++i) {  // "RX " and a digit
+      if (contains_icase(n.substr(i, 3), "rx ") && is_digit(n[i + 3])) return true;
+    }
+    return false;
+  };
   struct Candidate {
     std::string name;
     stdfs::path device;
@@ -307,10 +365,10 @@ void graphics(const Reader& r, PciIds& ids, Json& out) {
   std::vector<Candidate> candidates;
   const auto drm = r.at("/sys/class/drm");
   for (const auto& entry : sorted_entries(drm)) {
-    if (!std::regex_match(entry, card)) continue;
+    if (!numbered(entry, "card")) continue;
     const auto device = drm / entry / "device";
     auto name = pci_name(device, ids);
-    if (!name || std::regex_search(*name, excluded)) continue;
+    if (!name || excluded(*name)) continue;
     if (std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
           std::error_code a, b;
           return stdfs::canonical(c.device, a) == stdfs::canonical(device, b);
@@ -320,9 +378,8 @@ void graphics(const Reader& r, PciIds& ids, Json& out) {
     candidates.push_back({*name, device});
   }
   if (candidates.empty()) return;
-  auto chosen = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) {
-    return std::regex_search(c.name, preferred);
-  });
+  auto chosen = std::find_if(candidates.begin(), candidates.end(),
+                             [&](const Candidate& c) { return preferred(c.name); });
   if (chosen == candidates.end()) chosen = candidates.begin();
 
   out["gpu"] = chosen->name;
@@ -474,20 +531,25 @@ Json volume_list(const std::vector<Volume>& volumes) {
 }
 
 bool virtual_disk(const std::string& name, const std::string& link, const std::string& model) {
-  static const std::regex virtual_model("QEMU|VBOX|VMware|Virtual|Msft|Xen", std::regex::icase);
   return name.rfind("vd", 0) == 0 || name.rfind("xvd", 0) == 0 ||
          link.find("/virtio") != std::string::npos || link.find("/vmbus") != std::string::npos ||
-         std::regex_search(model, virtual_model);
+         contains_any_icase(model, {"QEMU", "VBOX", "VMware", "Virtual", "Msft", "Xen"});
 }
 
 Json disk_list(const Reader& r, PciIds& ids, const std::vector<Volume>& volumes) {
-  static const std::regex skipped(R"(^(loop|ram|zram|dm-|md|sr|fd|nbd)\d*)");
-  static const std::regex solid_name(R"(NVMe|SSD|M\.2)", std::regex::icase);
+  // Loop, RAM, device-mapper, software RAID, optical, floppy and network
+  // block devices are not physical disks.
+  auto skipped = [](std::string_view n) {
+    for (const std::string_view prefix : {"loop", "ram", "zram", "dm-", "md", "sr", "fd", "nbd"}) {
+      if (n.substr(0, prefix.size()) == prefix) return true;
+    }
+    return false;
+  };
   Json list = Json::array();
   const auto block = r.at("/sys/block");
   for (const auto& name : sorted_entries(block)) {
     const auto dir = block / name;
-    if (std::regex_search(name, skipped) || !present(dir / "device")) continue;
+    if (skipped(name) || !present(dir / "device")) continue;
     const auto sectors = r.integer(dir / "size");
     if (!sectors || *sectors <= 0) continue;
     std::error_code ec;
@@ -503,7 +565,8 @@ Json disk_list(const Reader& r, PciIds& ids, const std::vector<Volume>& volumes)
     // The kernel's rotational flag means something only for real transports;
     // virtual disks report 1 by default and are not spinning disks.
     std::string type;
-    if (nvme || std::regex_search(model_text, solid_name) || virtual_disk(name, link, model_text)) {
+    if (nvme || contains_any_icase(model_text, {"NVMe", "SSD", "M.2"}) ||
+        virtual_disk(name, link, model_text)) {
       type = "SSD";
     } else {
       type = r.integer(dir / "queue" / "rotational") == 0 ? "SSD" : "HD";
@@ -549,12 +612,12 @@ Json disk_list(const Reader& r, PciIds& ids, const std::vector<Volume>& volumes)
 // --- monitors ------------------------------------------------------------------
 
 Json monitor_list(const Reader& r) {
-  static const std::regex connector(R"(^card[0-9]+-.+$)");
-  static const std::regex mode(R"(^([0-9]+)x([0-9]+))");
   Json list = Json::array();
   const auto drm = r.at("/sys/class/drm");
   for (const auto& entry : sorted_entries(drm)) {
-    if (!std::regex_match(entry, connector) || r.line(drm / entry / "status") != "connected")
+    const auto dash = entry.find('-');
+    if (dash == std::string::npos || dash + 1 == entry.size() ||
+        !numbered(entry.substr(0, dash), "card") || r.line(drm / entry / "status") != "connected")
       continue;
     const auto edid_bytes = fs::read_file(drm / entry / "edid", 32768);
     const auto edid = edid_bytes ? parse_edid(*edid_bytes) : std::nullopt;
@@ -565,20 +628,16 @@ Json monitor_list(const Reader& r) {
     }
     // sysfs lists the preferred mode first; the mode in use needs a DRM
     // master, so the preferred one stands in for it.
-    std::smatch m;
     const auto modes = r.line(drm / entry / "modes");
-    if (modes && std::regex_search(*modes, m, mode)) {
-      item["res"] = m[1].str() + "x" + m[2].str();
-      if (edid && edid->preferred_width == std::stoi(m[1].str()) &&
-          edid->preferred_height == std::stoi(m[2].str())) {
+    auto size = modes ? mode_size(*modes) : std::nullopt;
+    if (!size && edid && edid->preferred_width > 0)
+      size = {edid->preferred_width, edid->preferred_height};
+    if (size) {
+      item["res"] = std::to_string(size->first) + "x" + std::to_string(size->second);
+      if (edid && edid->preferred_width == size->first && edid->preferred_height == size->second) {
         const double hz = text::round_half_even(edid->preferred_hz);
         if (hz > 1) item["hz"] = std::to_string(static_cast<long long>(hz)) + " Hz";
       }
-    } else if (edid && edid->preferred_width > 0) {
-      item["res"] =
-          std::to_string(edid->preferred_width) + "x" + std::to_string(edid->preferred_height);
-      const double hz = text::round_half_even(edid->preferred_hz);
-      if (hz > 1) item["hz"] = std::to_string(static_cast<long long>(hz)) + " Hz";
     }
     list.push_back(std::move(item));
   }
@@ -588,8 +647,6 @@ Json monitor_list(const Reader& r) {
 // --- network -------------------------------------------------------------------
 
 Json network_list(const Reader& r, PciIds& ids) {
-  static const std::regex wireless_text(R"(Wi-?Fi|Wireless|802\.11|WLAN)", std::regex::icase);
-  static const std::regex wireless_name(R"(Wi-?Fi|WLAN)", std::regex::icase);
   Json list = Json::array();
   const auto net = r.at("/sys/class/net");
   for (const auto& name : sorted_entries(net)) {
@@ -605,9 +662,10 @@ Json network_list(const Reader& r, PciIds& ids) {
       const auto product = r.line(usb / "product");
       if (product) description = trimmed((maker ? *maker + " " : std::string()) + *product);
     }
-    const bool wireless = present(dir / "wireless") || present(dir / "phy80211") ||
-                          std::regex_search(name, wireless_name) ||
-                          (description && std::regex_search(*description, wireless_text));
+    const bool wireless =
+        present(dir / "wireless") || present(dir / "phy80211") || wifi_word(name) ||
+        (description &&
+         (wifi_word(*description) || contains_any_icase(*description, {"Wireless", "802.11"})));
     const auto mbps = r.integer(dir / "speed");
     list.push_back(
         {{"nome", text_or_null(description)},
