@@ -56,9 +56,11 @@ void BM_SlowSampleFixture200(benchmark::State& state) {
       (std::filesystem::temp_directory_path() / "kovatune-live-bench-XXXXXX").string();
   const std::filesystem::path root = ::mkdtemp(pattern.data());
   for (int pid = 1; pid <= 200; ++pid) {
-    std::filesystem::create_directories(root / "proc" / std::to_string(pid));
-    std::ofstream(root / "proc" / std::to_string(pid) / "stat")
-        << pid << " (worker) S 1 1 1 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 4 0 10 1000 100\n";
+    const auto dir = root / "proc" / std::to_string(pid);
+    std::filesystem::create_directories(dir / "task" / std::to_string(pid));
+    std::filesystem::create_directories(dir / "task" / std::to_string(pid + 1000));
+    std::ofstream(dir / "stat")
+        << pid << " (worker) S 1 1 1 0 -1 4194560 1 2 3 4 5 6 7 8 20 0 2 0 10 1000 100\n";
   }
   std::ofstream(root / "proc" / "cpuinfo") << "cpu MHz\t\t: 2096.024\ncpu MHz\t\t: 2096.024\n";
   for (auto _ : state) benchmark::DoNotOptimize(linux_live::read_slow_sample(root));

@@ -41,6 +41,17 @@ TEST(SlowSample, RichFixture) {
             (Json{{"cpuMhz", 2000}, {"gpuPct", 100}, {"procs", 2}, {"threads", 8}}));
 }
 
+TEST(SlowSample, ThreadsFromTaskDirectories) {
+  FixtureTree tree;
+  // Process 7 has three thread directories; its stat file would say 99.
+  for (const char* tid : {"7", "8", "9"}) tree.mkdir(std::string("/proc/7/task/") + tid);
+  tree.write("/proc/7/stat", "7 (w) S 1 7 7 0 -1 0 0 0 0 0 0 0 0 0 20 0 99 0 1 1 1\n");
+  tree.write("/proc/8/stat", "8 (v) S 1 8 8 0 -1 0 0 0 0 0 0 0 0 0 20 0 2 0 1 1 1\n");
+  const TaskCounts counts = count_tasks(tree.root());
+  EXPECT_EQ(counts.procs, 2);
+  EXPECT_EQ(counts.threads, 5);
+}
+
 TEST(SlowSample, FallbacksAndMissingSources) {
   FixtureTree tree;
   EXPECT_EQ(read_slow_sample(tree.root()), nullptr);  // nothing readable at all

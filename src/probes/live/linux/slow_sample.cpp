@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::optional<std::int64_t> cpuinfo_mhz(const std::filesystem::path& root) {
 
 // Threads of one process from the 20th field of /proc/<pid>/stat, read
 // after the last ')' since the command name may hold spaces and brackets.
-std::optional<std::int64_t> threads_of(int proc_fd, const char* pid) {
+std::optional<std::int64_t> stat_threads(int proc_fd, const char* pid) {
   const std::string path = std::string(pid) + "/stat";
   const int fd = ::openat(proc_fd, path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -97,6 +98,21 @@ std::optional<std::int64_t> threads_of(int proc_fd, const char* pid) {
     s.remove_prefix(token.size());
   }
   return parse_number<std::int64_t>(trim(token));
+}
+
+// procfs gives /proc/<pid>/task a link count of 2 plus the number of threads
+// (as any directory with one subdirectory per thread would have), and one
+// fstatat is about three times cheaper than opening and parsing the stat
+// file, whose text the kernel builds on every read. The stat file answers
+// where the count is not plausible.
+std::optional<std::int64_t> threads_of(int proc_fd, const char* pid) {
+  const std::string task = std::string(pid) + "/task";
+  struct stat info {};
+  if (::fstatat(proc_fd, task.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_nlink >= 3) {
+    return static_cast<std::int64_t>(info.st_nlink) - 2;
+  }
+  return stat_threads(proc_fd, pid);
 }
 
 }  // namespace
