@@ -1,5 +1,7 @@
-#include <bcrypt.h>
+// bcrypt.h needs the base types of windows.h first.
 #include <windows.h>
+
+#include <bcrypt.h>
 
 #include <system_error>
 
@@ -9,7 +11,7 @@ namespace kovatune::host::app {
 
 std::string draw_bridge_key() {
   unsigned char bytes[32];
-  const NTSTATUS status =
+  const LONG status =
       BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (status < 0) {
     throw std::system_error(static_cast<int>(status), std::system_category(), "BCryptGenRandom");

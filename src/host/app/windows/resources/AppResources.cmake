@@ -17,6 +17,10 @@ function(kovatune_app_resources target)
     DEPENDS ${pngs}
     COMMENT "Making the icon group from the app's PNG set"
     VERBATIM)
+  # The icon rule lives in this directory, the executable elsewhere: a target
+  # of its own orders them.
+  add_custom_target(${target}-icon DEPENDS ${out}/app.ico)
+  add_dependencies(${target} ${target}-icon)
   set(KOVATUNE_ICON_FILE ${out}/app.ico)
   set(KOVATUNE_MANIFEST_FILE ${here}/app.manifest)
   configure_file(${here}/app.rc.in ${out}/app.rc @ONLY)

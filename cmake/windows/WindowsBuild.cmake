@@ -1,0 +1,23 @@
+# Windows-only wiring, included by the mingw toolchain right after project():
+# the app's resources and GUI subsystem, and (on request) the Wine-side
+# checks. The targets do not exist yet here, so the work is deferred until the
+# top-level directory has been read.
+enable_language(RC)
+option(KOVATUNE_WINE_TESTS "Build the checks that tests/suites/windows-wine.sh runs under Wine" OFF)
+
+function(kovatune_windows_finish)
+  if(TARGET kovatune_app_core)
+    # The per-run bridge key comes from the system's random generator.
+    target_link_libraries(kovatune_app_core PRIVATE bcrypt)
+  endif()
+  if(TARGET kovatune-identificador)
+    include(${PROJECT_SOURCE_DIR}/src/host/app/windows/resources/AppResources.cmake)
+    kovatune_app_resources(kovatune-identificador)
+    # A windowed program: no console appears when it starts.
+    set_target_properties(kovatune-identificador PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
+  if(KOVATUNE_WINE_TESTS)
+    include(${PROJECT_SOURCE_DIR}/tests/windows/WinTests.cmake)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kovatune_windows_finish)
