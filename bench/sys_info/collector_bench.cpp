@@ -14,7 +14,10 @@ void LinuxCollector(benchmark::State& state) {
     benchmark::DoNotOptimize(inventory);
   }
 }
-BENCHMARK(LinuxCollector)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(LinuxCollector)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
 
 void SysInfoCommand(benchmark::State& state) {
   for (auto _ : state) {
@@ -22,7 +25,10 @@ void SysInfoCommand(benchmark::State& state) {
     benchmark::DoNotOptimize(inventory);
   }
 }
-BENCHMARK(SysInfoCommand)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(SysInfoCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -407,3 +407,25 @@ TEST(LinuxPciIds, ShortVendorNames) {
   };
   for (const auto& c : cases) EXPECT_EQ(linux_host::short_vendor_name(c.vendor), c.want);
 }
+
+TEST(LinuxPciIds, EveryVendorOfTheInstalledListIsFound) {
+  const stdfs::path list = "/usr/share/misc/pci.ids";
+  std::ifstream in(list);
+  if (!in) GTEST_SKIP() << "no pci.ids on this machine";
+  linux_host::PciIds ids("/");
+  std::string line;
+  int vendors = 0;
+  while (std::getline(in, line)) {
+    if (line.size() < 7 || line[0] == '\t' || line[0] == '#' || line[4] != ' ' || line[5] != ' ')
+      continue;
+    if (line.rfind("C ", 0) == 0) break;  // device classes follow the vendors
+    const auto id = static_cast<std::uint32_t>(std::stoul(line.substr(0, 4), nullptr, 16));
+    std::string name = line.substr(6);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    EXPECT_EQ(ids.vendor(id), name) << line;
+    ++vendors;
+  }
+  EXPECT_GT(vendors, 1000);
+  EXPECT_EQ(ids.display_name(0x1af4, 0x1042), "Red Hat Virtio 1.0 block device");
+  EXPECT_FALSE(ids.vendor(0xbeef).has_value());
+}
