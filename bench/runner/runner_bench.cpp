@@ -64,11 +64,14 @@ BENCHMARK(BM_RunScript)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // About 1 MB of script output in the shape the probes print: a BOM, a
 // warning line, then one line of compact JSON with nested records.
 std::string one_megabyte_output() {
-  std::string out = "\xEF\xBB\xBF" "AVISO: exemplo\r\n[";
+  std::string out =
+      "\xEF\xBB\xBF"
+      "AVISO: exemplo\r\n[";
   for (int i = 0; out.size() < (1u << 20); ++i) {
     if (i) out += ',';
-    out += R"({"nome":"Jogo número )" + std::to_string(i) +
-           R"(","plataforma":"Steam","tamanhoGB":12.5,"caminho":"C:\\Games\\x","ok":true,"n":null})";
+    out +=
+        R"({"nome":"Jogo número )" + std::to_string(i) +
+        R"(","plataforma":"Steam","tamanhoGB":12.5,"caminho":"C:\\Games\\x","ok":true,"n":null})";
   }
   out += "]\r\n";
   return out;
@@ -84,6 +87,17 @@ void BM_ParseOneMegabyte(benchmark::State& state) {
                           static_cast<int64_t>(output.size()));
 }
 BENCHMARK(BM_ParseOneMegabyte)->Unit(benchmark::kMillisecond);
+
+// The floor under any parser that answers the program's JSON type: building
+// (here: copying) the same tree of std::map objects and freeing it again.
+void BM_JsonTreeCopyFloor(benchmark::State& state) {
+  const Json parsed = kovatune::probes::parse_script_output(one_megabyte_output());
+  for (auto _ : state) {
+    Json copy = parsed;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_JsonTreeCopyFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
