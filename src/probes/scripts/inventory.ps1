@@ -18,7 +18,9 @@ function SZ($b) {
   if ($b -ge (1TB)) { (N1 ($b / (1TB))) + ' TB' }
   elseif ($b -gt 0) { '' + [math]::Round($b / (1GB)) + ' GB' }
 }
-function DT($d, $p) { if ($d) { try { ([datetime]$d).ToString($p) } catch { } } }
+# "/" and ":" in a .NET date pattern are the culture's separators (de-DE would
+# print 16.12.2026); the invariant culture keeps the pattern literal.
+function DT($d, $p) { if ($d) { try { ([datetime]$d).ToString($p, [Globalization.CultureInfo]::InvariantCulture) } catch { } } }
 
 $o = [ordered]@{}
 $o.host = $env:COMPUTERNAME
