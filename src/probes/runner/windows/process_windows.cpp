@@ -86,6 +86,12 @@ std::wstring command_line_for(const std::filesystem::path& program,
   return widen(windows_command_line(narrow(program.stem().wstring()), args));
 }
 
+// CreateProcessW takes at most 32,767 characters with the terminating NUL.
+// Some implementations cut a longer line silently instead of failing, which
+// would run a truncated script, so the limit is enforced here.
+constexpr std::size_t kMaxCommandLine = 32767;
+bool fits(const std::wstring& command_line) { return command_line.size() + 1 <= kMaxCommandLine; }
+
 // Only the three given handles reach the child: with several scripts running
 // at once, a child that inherited another run's pipe would keep that pipe
 // open and hold its reader back.
@@ -205,6 +211,7 @@ std::optional<std::string> capture_stdout(const std::filesystem::path& program,
   startup.lpAttributeList = inherit.get();
 
   std::wstring command_line = command_line_for(program, args);
+  if (!fits(command_line)) return std::nullopt;
   const std::wstring application = program.wstring();
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
@@ -256,6 +263,7 @@ std::optional<std::string> capture_stdout(const std::filesystem::path& program,
 std::optional<std::string> start_detached(const std::filesystem::path& program,
                                           std::span<const std::string> args) {
   std::wstring command_line = command_line_for(program, args);
+  if (!fits(command_line)) return system_error_text(ERROR_FILENAME_EXCED_RANGE);
   const std::wstring application = program.wstring();
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
