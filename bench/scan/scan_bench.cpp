@@ -55,8 +55,11 @@ struct PipeCloser {
   void operator()(FILE* f) const { ::pclose(f); }
 };
 
-void BM_FindTypeFWcL(benchmark::State& state) {
-  const std::string command = "find '" + temp_tree().path("tmp").string() + "' -type f | wc -l";
+// `find` with -type f reads file types from the folder listing and never
+// stats a file; the scan needs every file's length, one stat per file. The
+// second command does that same work, for comparison.
+void run_find(benchmark::State& state, const std::string& tail) {
+  const std::string command = "find '" + temp_tree().path("tmp").string() + "' " + tail;
   long files = 0;
   for (auto _ : state) {
     std::unique_ptr<FILE, PipeCloser> pipe(::popen(command.c_str(), "r"));
@@ -64,6 +67,11 @@ void BM_FindTypeFWcL(benchmark::State& state) {
     benchmark::DoNotOptimize(files);
   }
   state.counters["files"] = static_cast<double>(files);
+}
+
+void BM_FindTypeFWcL(benchmark::State& state) { run_find(state, "-type f | wc -l"); }
+void BM_FindTypeFWithSizes(benchmark::State& state) {
+  run_find(state, "-type f -printf '%s\\n' | wc -l");
 }
 
 BENCHMARK(BM_LinuxScanOver20kTempFiles)
@@ -74,6 +82,11 @@ BENCHMARK(BM_CountFilesOver20kTempFiles)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindTypeFWithSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 BENCHMARK(BM_FindTypeFWcL)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
