@@ -225,7 +225,7 @@ void desktop(Tree& t, FakeFacts& facts) {
   facts.born = 1700000000;
 }
 
-void notebook(Tree& t, FakeFacts&) {
+void notebook(Tree& t, FakeFacts& facts) {
   t.file("/proc/sys/kernel/hostname", "note\n")
       .file("/sys/class/dmi/id/board_vendor", "Default string\n")
       .file("/sys/class/dmi/id/board_name", "X15-KB\n")
@@ -262,6 +262,22 @@ void notebook(Tree& t, FakeFacts&) {
       .file("/sys/class/net/wlp0s20f3/speed", "-1\n");
   t.link("/sys/class/net/enp0s31f6/device", "../../../devices/pci0000:00/0000:00:1f.6");
   t.file("/sys/class/net/enp0s31f6/operstate", "down\n");
+  const std::string mmc = "/sys/devices/platform/mmc0/mmc_host/mmc0/mmc0:0001";
+  t.link("/sys/block/mmcblk0", "../devices/platform/mmc0/mmc_host/mmc0/mmc0:0001/block/mmcblk0");
+  t.link("/sys/block/mmcblk0boot0",
+         "../devices/platform/mmc0/mmc_host/mmc0/mmc0:0001/block/mmcblk0/mmcblk0boot0");
+  t.file(mmc + "/name", "DA4128\n");
+  t.link(mmc + "/block/mmcblk0/device", "../..");
+  t.link(mmc + "/block/mmcblk0/mmcblk0boot0/device", "../../..");
+  t.file(mmc + "/block/mmcblk0/size", "244285440\n")
+      .file(mmc + "/block/mmcblk0/dev", "179:0\n")
+      .file(mmc + "/block/mmcblk0/queue/rotational", "0\n")
+      .file(mmc + "/block/mmcblk0/mmcblk0p2/partition", "2\n")
+      .file(mmc + "/block/mmcblk0/mmcblk0p2/dev", "179:2\n")
+      .file(mmc + "/block/mmcblk0/mmcblk0boot0/size", "8192\n");
+  // btrfs reports an anonymous device number; the source names the partition.
+  t.file("/proc/self/mountinfo", "30 1 0:31 /@ / rw - btrfs /dev/mmcblk0p2 rw\n");
+  facts.spaces["/"] = {116 * kGiB, 29 * kGiB};
   t.file("/etc/os-release", "NAME='Fedora Linux'\n").file("/proc/uptime", "11520.00 0\n");
 }
 
@@ -328,7 +344,9 @@ const Json kNotebook = Json::parse(R"json({
   "gpu": "Intel Iris Xe Graphics", "gpuDriver": "i915", "gpuDriverData": null,
   "biosVersao": null, "biosData": "17/05/2023", "biosFab": "INSYDE Corp.",
   "ramTotal": "8 GB",
-  "disco": [], "volumes": [],
+  "disco": [{"nome": "DA4128", "tipo": "SSD", "bus": null, "tam": "116 GB", "letras": "/", "livre": "29 GB",
+             "usoPct": 75}],
+  "volumes": [{"letra": "/", "total": "116 GB", "livre": "29 GB", "usoPct": 75}],
   "monitores": [{"nome": "BOE", "tam": "15 pol.", "res": "1920x1080", "hz": "60 Hz"}],
   "rede": [{"nome": "Intel Wi-Fi 6 AX201", "tipo": "Wi-Fi", "vel": null}],
   "windows": "Fedora Linux", "windowsBuild": null, "windowsData": null, "ligadoHa": "3h 12min"

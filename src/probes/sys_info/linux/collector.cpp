@@ -538,12 +538,14 @@ bool virtual_disk(const std::string& name, const std::string& link, const std::s
 
 Json disk_list(const Reader& r, PciIds& ids, const std::vector<Volume>& volumes) {
   // Loop, RAM, device-mapper, software RAID, optical, floppy and network
-  // block devices are not physical disks.
+  // block devices are not physical disks, nor are the boot and RPMB areas
+  // that eMMC chips list beside their user area.
   auto skipped = [](std::string_view n) {
     for (const std::string_view prefix : {"loop", "ram", "zram", "dm-", "md", "sr", "fd", "nbd"}) {
       if (n.substr(0, prefix.size()) == prefix) return true;
     }
-    return false;
+    return n.substr(0, 6) == "mmcblk" &&
+           (n.find("boot") != std::string_view::npos || n.find("rpmb") != std::string_view::npos);
   };
   Json list = Json::array();
   const auto block = r.at("/sys/block");
@@ -556,6 +558,7 @@ Json disk_list(const Reader& r, PciIds& ids, const std::vector<Volume>& volumes)
     const std::string link = stdfs::read_symlink(dir, ec).generic_string();
 
     std::optional<std::string> model = r.line(dir / "device" / "model");
+    if (!model) model = r.line(dir / "device" / "name");  // MMC cards name themselves here
     if (model) model = trimmed(collapse_spaces(*model));
     if (!model) model = pci_name(dir / "device", ids);
     const std::string model_text = model.value_or("");
