@@ -447,3 +447,22 @@ TEST(LinuxPciIds, EveryVendorOfTheInstalledListIsFound) {
   EXPECT_EQ(ids.display_name(0x1af4, 0x1042), "Red Hat Virtio 1.0 block device");
   EXPECT_FALSE(ids.vendor(0xbeef).has_value());
 }
+
+TEST(LinuxCollector, MemoryTotalRoundsLikeTheScript) {
+  struct Case {
+    const char* mem_total;
+    const char* want;
+  } cases[] = {
+      {"MemTotal:       15204352 kB\n", "14 GB"},  // exactly 14.5 GiB: halves to even
+      {"MemTotal:       16252928 kB\n", "16 GB"},  // exactly 15.5 GiB: halves to even
+      {"MemTotal:       16714301 kB\n", "16 GB"},  // 15.94 GiB
+  };
+  for (const auto& c : cases) {
+    Tree tree;
+    FakeFacts facts;
+    tree.file("/proc/meminfo", c.mem_total);
+    EXPECT_EQ(linux_host::collect({tree.root(), &facts, std::nullopt}).value("ramTotal", ""),
+              c.want)
+        << c.mem_total;
+  }
+}
