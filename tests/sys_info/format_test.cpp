@@ -98,8 +98,13 @@ TEST(InventoryFormat, UptimeMonitorsAndDates) {
   EXPECT_EQ(or_nothing(monitor_inches(0, 0)), "<nothing>");
   EXPECT_EQ(use_percent(25, 100), 75);
   EXPECT_EQ(use_percent(12.5, 100), 88);  // 87.5 rounds to even
+#ifdef _WIN32
+  _putenv_s("TZ", "UTC");
+  _tzset();
+#else
   setenv("TZ", "UTC", 1);
   tzset();
+#endif
   EXPECT_EQ(local_date(1700000000, false), "14/11/2023");
   EXPECT_EQ(local_date(1700000000, true), "14/11/2023 22:13");
 }
