@@ -418,6 +418,14 @@ TEST(LinuxScanChecks, SourcesReadFromTheTree) {
   }
 }
 
+TEST(LinuxScanChecks, EnablementLinksCountWhereverTheyPoint) {
+  FixtureTree t;
+  emit_all(t);
+  t.link("etc/systemd/system/timers.target.wants/fstrim.timer",
+         "/nonexistent/lib/systemd/system/fstrim.timer");
+  EXPECT_TRUE(ok_of(scan(env_for(t)), "fstrim"));
+}
+
 TEST(LinuxScanChecks, VirtualDisksAreNotTakenForSpinningOnes) {
   FixtureTree t;
   emit_all(t);

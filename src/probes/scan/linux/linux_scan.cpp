@@ -368,9 +368,11 @@ class Facts {
     const auto l = line(absolute);
     return l ? parse_int(*l) : std::nullopt;
   }
+  // The entry itself: systemd enables a unit with a link whose absolute target
+  // would lead out of a root prefix.
   bool exists(std::string_view absolute) const {
     struct stat st {};
-    return ::stat(env_.under(absolute).c_str(), &st) == 0;
+    return ::lstat(env_.under(absolute).c_str(), &st) == 0;
   }
   bool running(std::initializer_list<std::string_view> comms) const {
     return std::any_of(comms.begin(), comms.end(),
