@@ -217,15 +217,8 @@ std::optional<std::string> capture_stdout(const std::filesystem::path& program,
         continue;
       }
       const bool is_out = fds[i].fd == out->read.get();
-      ssize_t n = 0;
-      if (is_out) {
-        const auto old = collected.size();
-        collected.resize(old + scratch.size());
-        n = ::read(fds[i].fd, collected.data() + old, scratch.size());
-        collected.resize(old + static_cast<std::size_t>(n > 0 ? n : 0));
-      } else {
-        n = ::read(fds[i].fd, scratch.data(), scratch.size());
-      }
+      const ssize_t n = ::read(fds[i].fd, scratch.data(), scratch.size());
+      if (n > 0 && is_out) collected.append(scratch.data(), static_cast<std::size_t>(n));
       if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
         (is_out ? out->read : err->read).reset();
       }
