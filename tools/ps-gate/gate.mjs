@@ -148,7 +148,7 @@ function checkCommand(n, functions, problems) {
   const args = [];
   if (elements) {
     for (const e of elements.namedChildren) {
-      if (e.type === 'command_argument_sep') continue;
+      if (e.type === 'command_argument_sep' || e.type === 'redirection') continue;
       // "2>$null" after an argument is read as a generic token, not a redirection.
       if (/^(\d|\*)?>/.test(e.text)) {
         checkRedirection(e.text, e, problems);

@@ -12,7 +12,18 @@ const read = (name) => readFileSync(join(samples, name), 'latin1');
 const cases = [
   ['good.ps1', []],
   ['bad-syntax.ps1', [/syntax error|missing/]],
-  ['bad-writes.ps1', [/writing command Set-ItemProperty/, /Out-File/, /redirection to a file/, /\.Delete\( call/]],
+  [
+    'bad-writes.ps1',
+    [
+      /writing command Set-ItemProperty/,
+      /Out-File/,
+      /redirection to a file at line 5/,
+      /\.Delete\( call/,
+      /Tee-Object is not a known reading command/,
+      /command ni is not a known reading command/, // aliases are not on the list either
+      /redirection to a file at line 11/,
+    ],
+  ],
   ['bad-no-newline.ps1', [/does not begin with a newline/]],
   ['bad-non-ascii.ps1', [/non-ASCII character at line 2/]],
 ];

@@ -6,3 +6,6 @@ Set-ItemProperty -Path $k.PSPath -Name A -Value 1
 $f = Get-Item "C:\\t.txt"
 $f.Delete()
 & nvidia-smi "--query-gpu=name" 2>$null
+Get-Process | Tee-Object -FilePath "C:\\p.txt"
+ni "C:\\x" -ItemType Directory
+Get-Date >> "C:\\log.txt"
