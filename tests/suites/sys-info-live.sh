@@ -33,8 +33,9 @@ check cpuThreadsN "$(field .cpuThreadsN)" "$(getconf _NPROCESSORS_ONLN)"
 check ramTotal "$(field .ramTotal)" "$(free -b | awk '/^Mem:/ { printf "%.0f GB", $2 / 1073741824 }')"
 
 # df reports f_blocks * f_frsize as the size; sizes as the inventory writes them.
+# A device mounted again (bind mounts) counts once, at its first mount point.
 want_volumes=$(df -B1 --output=source,target,size -x tmpfs -x devtmpfs -x squashfs 2>/dev/null |
-  awk 'NR > 1 && $1 ~ /^\/dev\// && $1 !~ /^\/dev\/loop/ {
+  awk 'NR > 1 && $1 ~ /^\/dev\// && $1 !~ /^\/dev\/loop/ && !seen[$1]++ {
          size = $3
          if (size >= 1099511627776) { t = sprintf("%.1f TB", size / 1099511627776) } else { t = sprintf("%.0f GB", size / 1073741824) }
          print $2 "=" t }' | sort -u)
