@@ -586,7 +586,10 @@ Json disk_list(const Reader& r, PciIds& ids, const std::vector<Volume>& volumes)
     };
     add(dir);
     for (const auto& part : sorted_entries(dir)) {
-      if (present(dir / part / "partition")) {
+      // Partitions carry the disk's name (vda1, nvme0n1p1); only those are
+      // worth a look among the disk's many attributes.
+      if (part.size() > name.size() && part.compare(0, name.size(), name) == 0 &&
+          present(dir / part / "partition")) {
         names.insert(part);
         add(dir / part);
       }
