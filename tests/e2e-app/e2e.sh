@@ -49,6 +49,12 @@ finish() {
   exit $?
 }
 
+# --- start-up failure: no display ---------------------------------------------
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" timeout 30 "$app" >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
+nodisplay_status=$?
+check "without a display start-up fails with the program's error (status $nodisplay_status)" \
+  bash -c "[ $nodisplay_status -ne 0 ] && [ $nodisplay_status -ne 124 ] && grep -q '^erro ao iniciar o app Kovatune Identificador: ' '$work/nodisplay.err'"
+
 # --- X server and window manager ---------------------------------------------
 display=
 for n in $(seq 90 130); do
@@ -159,7 +165,8 @@ check "unknown path falls back to index.html" \
   '[200,"text/html",true]'
 check "script served as text/javascript" \
   js_is 'const r = await fetch(document.querySelector("script[type=module]").src); return r.headers.get("content-type")' '"text/javascript"'
-check "dark theme asked of GTK and page sees a secure context" js_is 'return isSecureContext' true
+check "page runs in a secure context" js_is 'return isSecureContext' true
+check "page sees the dark theme" js_is 'return matchMedia("(prefers-color-scheme: dark)").matches' true
 
 # --- bridge -------------------------------------------------------------------
 check "bridge round trip (live_stats)" \
@@ -210,21 +217,23 @@ sleep 0.5
 # A drag region placed by the test, with a button inside it.
 js 'const d = document.createElement("div"); d.id = "e2e-drag"; d.setAttribute("data-drag-region", ""); d.style.cssText = "position:fixed;left:100px;top:100px;width:300px;height:60px;z-index:99999;background:#444"; const b = document.createElement("button"); b.textContent = "b"; b.style.cssText = "position:absolute;left:250px;top:10px;width:40px;height:40px"; d.append(b); document.body.append(d); window.__pageSaw = 0; document.addEventListener("mousedown", () => window.__pageSaw++); return 0' >/dev/null
 read -r x0 y0 _ _ <<<"$(geometry)"
-drag() {  # drag FROM_X FROM_Y DX DY (window-relative)
+drag() {  # drag FROM_X FROM_Y: press, then ten steps of (10, 6) px, then release
   xdotool mousemove --window "$wid" "$1" "$2" mousedown 1
   sleep 0.3
-  xdotool mousemove_relative -- 5 5
-  sleep 0.2
-  xdotool mousemove_relative -- "$3" "$4"
-  sleep 0.3
+  # The page's answer to the press arrives asynchronously; keep moving the
+  # way a hand does so that a busy machine still sees motion after it.
+  for _ in $(seq 10); do
+    xdotool mousemove_relative -- 10 6
+    sleep 0.1
+  done
   xdotool mouseup 1
   sleep 0.5
 }
-drag 150 130 100 60
+drag 150 130
 read -r x1 y1 _ _ <<<"$(geometry)"
 check "a press on a drag region moves the window" test "$x1" -gt "$x0" -a "$y1" -gt "$y0"
 check "the page did not see the drag-region press" js_is 'return window.__pageSaw' 0
-drag 370 130 100 60
+drag 370 130
 read -r x2 y2 _ _ <<<"$(geometry)"
 check "a press on a button inside it does not move the window" test "$x2" = "$x1" -a "$y2" = "$y1"
 xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1

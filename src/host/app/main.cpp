@@ -1,5 +1,7 @@
 // Process entry of the windowed app. The command line is ignored: everything
 // is compiled in.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -19,7 +21,12 @@ int main() {
 
     auto shell = host::app::make_shell_backend();
     shell->build({&bridge, key, host::app::page_script_with_key(key)});
-    return shell->run();
+    const int status = shell->run();
+    // The window is closed: end now. A command body still running on the
+    // pool (a script may take many seconds) must not keep the process alive,
+    // and its late answer has nowhere to go.
+    std::fflush(nullptr);
+    std::_Exit(status);
   } catch (const std::exception& e) {
     std::cerr << host::app::kStartupErrorPrefix << e.what() << std::endl;
     return 1;

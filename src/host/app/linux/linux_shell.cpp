@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -418,35 +419,71 @@ class GtkShell final : public ShellBackend {
 
   // --- pointer: edge resize and drag regions --------------------------------
 
+  // Which frameless edge (if any) a point of the view lies on.
+  std::optional<GdkWindowEdge> edge_at(double x, double y) const {
+    if (maximized_ || view_ == nullptr) return std::nullopt;
+    const int w = gtk_widget_get_allocated_width(GTK_WIDGET(view_));
+    const int h = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
+    const bool left = x < kResizeBorder, right = x >= w - kResizeBorder;
+    const bool top = y < kResizeBorder, bottom = y >= h - kResizeBorder;
+    if (top && left) return GDK_WINDOW_EDGE_NORTH_WEST;
+    if (top && right) return GDK_WINDOW_EDGE_NORTH_EAST;
+    if (bottom && left) return GDK_WINDOW_EDGE_SOUTH_WEST;
+    if (bottom && right) return GDK_WINDOW_EDGE_SOUTH_EAST;
+    if (top) return GDK_WINDOW_EDGE_NORTH;
+    if (bottom) return GDK_WINDOW_EDGE_SOUTH;
+    if (left) return GDK_WINDOW_EDGE_WEST;
+    if (right) return GDK_WINDOW_EDGE_EAST;
+    return std::nullopt;
+  }
+
+  static const char* edge_cursor_name(std::optional<GdkWindowEdge> edge) {
+    if (!edge) return nullptr;
+    switch (*edge) {
+      case GDK_WINDOW_EDGE_NORTH_WEST:
+        return "nw-resize";
+      case GDK_WINDOW_EDGE_NORTH_EAST:
+        return "ne-resize";
+      case GDK_WINDOW_EDGE_SOUTH_WEST:
+        return "sw-resize";
+      case GDK_WINDOW_EDGE_SOUTH_EAST:
+        return "se-resize";
+      case GDK_WINDOW_EDGE_NORTH:
+        return "n-resize";
+      case GDK_WINDOW_EDGE_SOUTH:
+        return "s-resize";
+      case GDK_WINDOW_EDGE_WEST:
+        return "w-resize";
+      case GDK_WINDOW_EDGE_EAST:
+        return "e-resize";
+    }
+    return nullptr;
+  }
+
+  // WebKit only sets the view's cursor when the page's cursor changes, so a
+  // resize cursor set here stays until the pointer leaves the edge.
+  void update_edge_cursor(double x, double y) {
+    const char* name = edge_cursor_name(edge_at(x, y));
+    if (name == edge_cursor_) return;
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(view_));
+    if (gdk_window == nullptr) return;
+    if (name != nullptr) {
+      GRef<GdkCursor> cursor(gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), name));
+      gdk_window_set_cursor(gdk_window, cursor.get());
+    } else {
+      gdk_window_set_cursor(gdk_window, nullptr);
+    }
+    edge_cursor_ = name;
+  }
+
   gboolean on_button_press(GdkEventButton* event) {
     if (event->type == GDK_BUTTON_PRESS) {
       press_ = Press{true, event->button, event->x_root, event->y_root, event->time};
       drag_armed_ = false;
     }
-    if (event->type != GDK_BUTTON_PRESS || event->button != 1 || maximized_) return FALSE;
-    const GdkWindowEdge* edge = nullptr;
-    GdkWindowEdge found{};
-    const int w = gtk_widget_get_allocated_width(GTK_WIDGET(view_));
-    const int h = gtk_widget_get_allocated_height(GTK_WIDGET(view_));
-    const bool left = event->x < kResizeBorder, right = event->x >= w - kResizeBorder;
-    const bool top = event->y < kResizeBorder, bottom = event->y >= h - kResizeBorder;
-    if (top && left)
-      found = GDK_WINDOW_EDGE_NORTH_WEST, edge = &found;
-    else if (top && right)
-      found = GDK_WINDOW_EDGE_NORTH_EAST, edge = &found;
-    else if (bottom && left)
-      found = GDK_WINDOW_EDGE_SOUTH_WEST, edge = &found;
-    else if (bottom && right)
-      found = GDK_WINDOW_EDGE_SOUTH_EAST, edge = &found;
-    else if (top)
-      found = GDK_WINDOW_EDGE_NORTH, edge = &found;
-    else if (bottom)
-      found = GDK_WINDOW_EDGE_SOUTH, edge = &found;
-    else if (left)
-      found = GDK_WINDOW_EDGE_WEST, edge = &found;
-    else if (right)
-      found = GDK_WINDOW_EDGE_EAST, edge = &found;
-    if (edge == nullptr) return FALSE;
+    if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
+    const auto edge = edge_at(event->x, event->y);
+    if (!edge) return FALSE;
     press_.held = false;
     gtk_window_begin_resize_drag(GTK_WINDOW(window_), *edge, static_cast<gint>(event->button),
                                  static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
@@ -455,6 +492,9 @@ class GtkShell final : public ShellBackend {
   }
 
   gboolean on_motion(GdkEventMotion* event) {
+    if ((event->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) == 0) {
+      update_edge_cursor(event->x, event->y);
+    }
     if (!drag_armed_ || !press_.held || (event->state & GDK_BUTTON1_MASK) == 0) return FALSE;
     const double dx = event->x_root - press_.x_root, dy = event->y_root - press_.y_root;
     if (std::hypot(dx, dy) < kDragThreshold) return FALSE;
@@ -620,6 +660,7 @@ class GtkShell final : public ShellBackend {
   bool maximized_ = false;
   Press press_;
   bool drag_armed_ = false;
+  const char* edge_cursor_ = nullptr;  // resize cursor currently shown, if any
   guint resize_idle_ = 0;
   guint stdin_watch_ = 0;
   std::vector<guint> signal_sources_;
