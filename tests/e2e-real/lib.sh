@@ -1,0 +1,181 @@
+# Shared by the real-app suite, the soak and the app benchmark: an Xvfb
+# display with openbox, and the real app started with its test automation
+# (KOVATUNE_TEST_AUTOMATION=1: one JavaScript function body per stdin line,
+# run in the page, answered by a "result {...}" line on stdout).
+#
+# Source it, then: rx_start_x; rx_start_app [WRAPPER...]; rx_js BODY ...
+# Everything started here is ended by rx_cleanup (installed as EXIT trap).
+
+rx_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+rx_build=${KOVATUNE_BUILD_DIR:-$rx_root/build}
+rx_app=${KOVATUNE_APP:-$rx_build/src/host/app/kovatune-identificador}
+rx_work=$(mktemp -d)
+rx_pids=()
+rx_screen_w=1920
+rx_screen_h=1080
+
+rx_cleanup() {
+  local pid
+  for pid in "${rx_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${rx_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$rx_work"
+}
+trap rx_cleanup EXIT
+
+rx_need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)"; exit 1; }
+  done
+}
+
+# Xvfb on a display it picks itself (no race with other suites), then openbox.
+rx_start_x() {
+  rx_need Xvfb openbox xdotool xprop xwininfo xdpyinfo jq
+  Xvfb -displayfd 1 -screen 0 "${rx_screen_w}x${rx_screen_h}x24" -nolisten tcp \
+    >"$rx_work/display" 2>"$rx_work/xvfb.log" &
+  rx_pids+=($!)
+  local n
+  for _ in $(seq 100); do
+    n=$(head -1 "$rx_work/display" 2>/dev/null)
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  [ -n "$n" ] || { echo "Xvfb did not start"; cat "$rx_work/xvfb.log"; exit 1; }
+  export DISPLAY=:$n
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  mkdir -p "$rx_work/wm-home"
+  HOME=$rx_work/wm-home openbox >"$rx_work/openbox.log" 2>&1 &
+  rx_pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  # openbox manages new windows a moment after its check window appears.
+  sleep 1
+}
+
+# A fake xdg-open first on PATH: each start appends its arguments (one per
+# line, then "--") to $rx_work/opened.txt.
+rx_fake_url_handler() {
+  mkdir -p "$rx_work/bin"
+  cat >"$rx_work/bin/xdg-open" <<SH
+#!/bin/sh
+{ for a in "\$@"; do printf '%s\n' "\$a"; done; echo --; } >> "$rx_work/opened.txt"
+SH
+  chmod +x "$rx_work/bin/xdg-open"
+  : >"$rx_work/opened.txt"
+}
+
+# rx_start_app [WRAPPER...]: starts the app (optionally under a wrapper such
+# as strace) with an empty home of its own and the fake URL handler on PATH.
+# Sets rx_app_pid (the wrapper's pid when wrapped), rx_in, rx_out.
+rx_start_app() {
+  [ -x "$rx_app" ] || { echo "$rx_app is not built"; exit 1; }
+  rx_home=$rx_work/home
+  mkdir -p "$rx_home"
+  rx_fake_url_handler
+  rx_start_ms=$(date +%s%3N)
+  coproc RXAPP {
+    exec env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$rx_home" \
+      PATH="$rx_work/bin:$PATH" KOVATUNE_TEST_AUTOMATION=1 "$@" "$rx_app" 2>"$rx_work/app.stderr"
+  }
+  rx_app_pid=$RXAPP_PID
+  rx_pids+=("$rx_app_pid")
+  exec {rx_in}>&"${RXAPP[1]}" {rx_out}<&"${RXAPP[0]}"
+}
+
+# Reads app output until a line starts with PREFIX; prints the rest of it.
+rx_expect() {
+  local prefix=$1 timeout=${2:-30} line
+  while IFS= read -r -t "$timeout" -u "$rx_out" line; do
+    if [[ $line == "$prefix "* ]]; then
+      printf '%s\n' "${line#"$prefix "}"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Runs one async function body in the page; prints its JSON value (sorted).
+rx_js() {
+  # One line per body: the automation reads line by line.
+  printf '%s\n' "${1//$'\n'/ }" >&"$rx_in"
+  local reply
+  reply=$(rx_expect result "${2:-30}") || { echo '"<no answer>"'; return 1; }
+  jq -cS 'if .ok then .value else {error: .error} end' <<<"$reply"
+}
+
+rx_find_window() {
+  rx_wid=
+  for _ in $(seq 100); do
+    rx_wid=$(xdotool search --onlyvisible --name '^Kovatune · Identificador$' 2>/dev/null | head -1)
+    [ -n "$rx_wid" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+rx_geometry() {  # "X Y W H" of the app window (no frame: outer = inner)
+  local info
+  info=$(xwininfo -id "$rx_wid" 2>/dev/null) || return 1
+  printf '%s %s %s %s\n' \
+    "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")" \
+    "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
+    "$(awk '/^ *Width:/ {print $2}' <<<"$info")" \
+    "$(awk '/^ *Height:/ {print $2}' <<<"$info")"
+}
+
+rx_wait_geometry() {  # up to 5 s for the window manager
+  local g
+  for _ in $(seq 50); do
+    g=$(rx_geometry)
+    [ "$g" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "     geometry $g, want $1"
+  return 1
+}
+
+# Waits (bounded) for the dashboard; prints the page's clock (ms since the
+# epoch) at the moment it appeared.
+rx_wait_dashboard() {
+  rx_js 'if (document.querySelector(".top")) return window.__rxShown || Date.now();
+    return await new Promise((done) => {
+      const seen = () => { if (document.querySelector(".top")) { window.__rxShown = Date.now(); obs.disconnect(); done(window.__rxShown); return true; } return false; };
+      const obs = new MutationObserver(seen);
+      obs.observe(document, {childList: true, subtree: true});
+      seen();
+    })' "${1:-60}"
+}
+
+# Process tree figures, summed over a pid and all its descendants.
+rx_descendants() {
+  local pid=$1 child
+  echo "$pid"
+  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do rx_descendants "$child"; done
+}
+rx_tree_rss_kb() {
+  local sum=0 pid v
+  for pid in $(rx_descendants "$1"); do
+    v=$(awk '/^VmRSS:/ {print $2}' /proc/"$pid"/status 2>/dev/null)
+    sum=$((sum + ${v:-0}))
+  done
+  echo "$sum"
+}
+rx_tree_pss_kb() {
+  local sum=0 pid v
+  for pid in $(rx_descendants "$1"); do
+    v=$(awk '/^Pss:/ {print $2}' /proc/"$pid"/smaps_rollup 2>/dev/null)
+    sum=$((sum + ${v:-0}))
+  done
+  echo "$sum"
+}
+rx_tree_cpu_ticks() {  # utime + stime of the live processes, in clock ticks
+  local sum=0 pid v
+  for pid in $(rx_descendants "$1"); do
+    v=$(awk '{sub(/.*\) /, ""); print $12 + $13}' /proc/"$pid"/stat 2>/dev/null)
+    sum=$((sum + ${v:-0}))
+  done
+  echo "$sum"
+}

@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# The real app as a user meets it, under Xvfb + openbox: start-up calls and
+# the dashboard with this machine's data, live polling, links leaving through
+# the send modal, the page's window buttons and title bar, zoom keys, a file
+# drop, and network silence. Pointer and keyboard input is real (XTEST via
+# xdotool); the page is read through the app's test automation
+# (KOVATUNE_TEST_AUTOMATION=1, stdin/stdout). The whole run is traced with
+# strace for connect() calls of the app and its web processes.
+#
+#   tests/e2e-real/real-app.sh
+#
+# Prints one line per check and "N passed, N failed"; about 90 s.
+set -uo pipefail
+. "$(dirname "$0")/lib.sh"
+rx_need strace /usr/bin/python3
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok   $name"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name"
+  fi
+}
+finish() {
+  if [ "$failed" -gt 0 ] && [ -s "$rx_work/app.stderr" ]; then
+    echo "--- app stderr"
+    head -20 "$rx_work/app.stderr"
+  fi
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+js_is() {  # js_is BODY EXPECTED_JSON
+  local got
+  got=$(rx_js "$1")
+  if [ "$got" != "$2" ]; then echo "     got ${got:0:300}, want $2"; return 1; fi
+}
+
+rx_start_x
+# Network syscalls of the whole process tree; seccomp keeps the cost low.
+rx_start_app strace -f --seccomp-bpf -e trace=connect -o "$rx_work/net.trace"
+
+loaded=$(rx_expect load-finished 60)
+check "page finishes loading on the private origin" test "${loaded#* }" = "kovatune://app/"
+[ -n "$loaded" ] || finish
+rx_find_window || { echo "window not found"; failed=$((failed + 1)); finish; }
+
+# --- start-up: the three calls answered, the dashboard with real data ---------
+shown=$(rx_wait_dashboard 60)
+check "the dashboard replaces the loading screen" test -n "$shown" -a "$shown" != '"<no answer>"'
+shown_s=$SECONDS
+
+host=$(hostname)
+check "top bar shows this machine's name ($host)" \
+  js_is 'return document.querySelector(".top .host b").textContent' "\"$host\""
+inventory=$(rx_js 'return await window.__KOVATUNE__.invoke("sys_info")')
+cpu=$(jq -r '.cpu // ""' <<<"$inventory")
+model=$(awk -F': *' '/^model name/ {print $2; exit}' /proc/cpuinfo)
+check "sys_info names this machine's processor ($cpu)" \
+  test -n "$cpu" -a "${cpu%% *}" = "${model%% *}"
+check "the hardware card shows that processor" \
+  js_is "return document.body.innerText.includes($(jq -c '.cpu' <<<"$inventory"))" true
+mem_kb=$(awk '/^MemTotal/ {print $2}' /proc/meminfo)
+check "live_stats reports this machine's memory" \
+  js_is "const s = await window.__KOVATUNE__.invoke(\"live_stats\"); return Math.abs(s.ramTotalGB - $mem_kb / 1048576) < 0.6" true
+games=$(rx_js 'return (await window.__KOVATUNE__.invoke("games_list")).length')
+if [ "$games" = 0 ]; then
+  check "games section shows its empty text (no games here)" \
+    js_is 'return !!document.querySelector(".games .empty")' true
+else
+  check "games section lists the $games games found" \
+    js_is 'return document.querySelectorAll(".games .gm").length' "$games"
+fi
+scan=$(rx_js 'const r = await window.__KOVATUNE__.invoke("scan_pc"); return r === null ? "none" : r.checks.length')
+if [ "$scan" = '"none"' ]; then
+  check "scan gave nothing: the hero says it could not verify" \
+    js_is 'return document.querySelector(".hero h1").textContent' '"Não foi possível verificar o sistema"'
+else
+  check "scan answered ($scan checks): the hero shows the verification" \
+    js_is 'return document.querySelector(".hero").textContent.includes("A verificação encontrou")' true
+fi
+
+# --- live polling --------------------------------------------------------------
+samples=$(rx_js 'const seen = []; for (let i = 0; i < 7; i++) {
+    const card = document.querySelector(".lives .lc");
+    seen.push(card.querySelector(".lc-h").textContent + "|" + card.querySelector(".lc-v").textContent + "|" + card.querySelector(".spark path:last-of-type").getAttribute("d"));
+    await new Promise((r) => setTimeout(r, 1000)); }
+  return seen' 30)
+check "the first live card is the CPU" test "$(jq -r '.[0] | split("|")[0] | startswith("CPU")' <<<"$samples")" = true
+check "the CPU value is a percentage" test "$(jq -r '[.[] | split("|")[1] | test("^[0-9]+")] | all' <<<"$samples")" = true
+distinct=$(jq '[.[] | split("|")[2]] | unique | length' <<<"$samples")
+check "the CPU card moved with live polling over 7 s ($distinct distinct sparklines)" test "$distinct" -ge 5
+
+# --- links: the send modal, and a refused link -----------------------------------
+click() {  # click CSS-SELECTOR: a real pointer click at the element's centre
+  local xy
+  xy=$(rx_js "const e = document.querySelector($(jq -Rn --arg s "$1" '$s')); if (!e) return null;
+    e.scrollIntoView({block: \"center\"}); await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]")
+  [ "$xy" != null ] || { echo "     no element $1"; return 1; }
+  xdotool mousemove --window "$rx_wid" "$(jq '.[0]' <<<"$xy")" "$(jq '.[1]' <<<"$xy")" click 1
+  sleep 0.4
+}
+opened_links() { awk '$0 != "--"' "$rx_work/opened.txt"; }
+wait_opened() {  # wait_opened COUNT: up to 10 s
+  for _ in $(seq 100); do
+    [ "$(grep -c '^--$' "$rx_work/opened.txt")" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+click ".send .btn-wa"
+message=$(rx_js 'return document.querySelector(".m-send pre.msg")?.textContent ?? null')
+check "the WhatsApp send modal shows the analysis" test "$(jq 'type == "string" and length > 100' <<<"$message")" = true
+want=$(rx_js 'const m = document.querySelector(".m-send pre.msg").textContent; return ["https://wa.me/", "?text=" + encodeURIComponent(m)]')
+click ".m-send .m-acts .btn-wa"
+wait_opened 1
+got=$(opened_links | head -1)
+check "WhatsApp Web reaches the URL handler as one argument" test "$(grep -c . "$rx_work/opened.txt")" = 2
+check "with the exact link (wa.me, the message encoded)" \
+  test "${got#https://wa.me/}" != "$got" -a "?text=${got#*\?text=}" = "$(jq -r '.[1]' <<<"$want")"
+buttons=$(rx_js 'return document.querySelectorAll(".m-send .m-acts .btn-wa").length')
+if [ "$buttons" = 2 ]; then
+  click ".m-send .m-acts .btn-wa ~ .btn-wa"
+  wait_opened 2
+  check "WhatsApp do PC reaches the handler with a whatsapp: link" \
+    bash -c "awk '\$0 != \"--\"' '$rx_work/opened.txt' | sed -n 2p | grep -q '^whatsapp://send?phone='"
+fi
+rx_js 'document.querySelector(".m-send .m-x")?.click(); return 0' >/dev/null
+before=$(grep -c '^--$' "$rx_work/opened.txt")
+check "a file: link from the page is refused" \
+  js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "file:///etc/passwd"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
+check "a javascript: link from the page is refused" \
+  js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "javascript:alert(1)"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
+check "a link with capital HTTPS is refused" \
+  js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "HTTPS://example.com"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
+sleep 1
+check "refused links started nothing" test "$(grep -c '^--$' "$rx_work/opened.txt")" = "$before"
+
+# --- zoom keys and Ctrl+wheel ------------------------------------------------------
+zoom_state='return [innerWidth, innerHeight, devicePixelRatio, visualViewport.scale, document.documentElement.clientWidth]'
+z0=$(rx_js "$zoom_state")
+xdotool mousemove --window "$rx_wid" 900 500
+xdotool keydown ctrl click 4 click 4 click 4 click 5 keyup ctrl
+sleep 0.5
+check "Ctrl+wheel does not zoom" js_is "$zoom_state" "$z0"
+xdotool key --window "$rx_wid" ctrl+equal ctrl+plus ctrl+shift+equal ctrl+KP_Add
+sleep 0.5
+check "Ctrl+= and Ctrl++ do not zoom" js_is "$zoom_state" "$z0"
+xdotool key --window "$rx_wid" ctrl+minus ctrl+KP_Subtract ctrl+0
+sleep 0.5
+check "Ctrl+- and Ctrl+0 do not zoom" js_is "$zoom_state" "$z0"
+
+# --- a real file drop (X drag and drop from a GTK drag source) ----------------------
+echo "not a page" >"$rx_work/dropped.txt"
+rx_js 'window.__drops = []; for (const t of ["dragenter", "dragover", "drop"]) window.addEventListener(t, (e) => window.__drops.push(t + ":" + e.defaultPrevented)); return 0' >/dev/null
+/usr/bin/python3 "$(dirname "$0")/drag_source.py" "$rx_work/dropped.txt" >"$rx_work/drag.out" 2>"$rx_work/drag.err" &
+drag_pid=$!
+rx_pids+=("$drag_pid")
+for _ in $(seq 50); do grep -qs ready "$rx_work/drag.out" && break; sleep 0.1; done
+sleep 0.5
+# Press on the source, pass GTK's drag threshold slowly, then carry the file
+# over the middle of the page and let go.
+xdotool mousemove 60 60
+sleep 0.3
+xdotool mousedown 1
+sleep 0.3
+for _ in 1 2 3 4 5; do xdotool mousemove_relative 4 4; sleep 0.1; done
+for step in $(seq 1 12); do xdotool mousemove $((80 + step * 68)) $((80 + step * 35)); sleep 0.05; done
+sleep 0.5
+xdotool mousemove 905 505
+sleep 0.5
+xdotool mouseup 1
+for _ in $(seq 30); do grep -qs drag-end "$rx_work/drag.out" && break; sleep 0.1; done
+sleep 1
+check "a file was dragged over the page and released" grep -qs drag-end "$rx_work/drag.out"
+echo "     page saw: $(rx_js 'return [...new Set(window.__drops)]')"
+check "a file drop does not navigate" \
+  js_is 'return [location.href, !!document.querySelector(".top")]' '["kovatune://app/",true]'
+kill "$drag_pid" 2>/dev/null
+
+# --- network silence over start-up and a minute of dashboard time -----------------
+left=$((60 - (SECONDS - shown_s)))
+[ "$left" -gt 0 ] && sleep "$left"
+check "the page loaded nothing outside the private origin" \
+  js_is 'return performance.getEntriesByType("resource").map((e) => e.name).filter((n) => !n.startsWith("kovatune://app/"))' '[]'
+inet=$(grep -E 'connect\(.*AF_INET6?' "$rx_work/net.trace" | head -3)
+check "no internet socket was connected by the app or its web processes ($(SECONDS=0; grep -c 'connect(' "$rx_work/net.trace") connects, all local)" \
+  test -z "$inet"
+[ -z "$inet" ] || echo "     $inet"
+
+# --- window buttons of the page (real clicks) and the title bar ---------------------
+full="0 0 $rx_screen_w $rx_screen_h"
+restored="$(((rx_screen_w - 1440) / 2)) $(((rx_screen_h - 900) / 2)) 1440 900"
+check "starts maximized" rx_wait_geometry "$full"
+click '.wbtns button[title="Restaurar"]'
+check "the restore button gives the 1440x900 window" rx_wait_geometry "$restored"
+check "the button now offers to maximize" js_is 'for (let i = 0; i < 30 && !document.querySelector(".wbtns button[title=\"Maximizar\"]"); i++) await new Promise((r) => setTimeout(r, 100)); return !!document.querySelector(".wbtns button[title=\"Maximizar\"]")' true
+click '.wbtns button[title="Maximizar"]'
+check "the maximize button maximizes" rx_wait_geometry "$full"
+fill=$(rx_js 'const r = document.querySelector(".top-fill").getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]')
+xdotool mousemove --window "$rx_wid" "$(jq '.[0]' <<<"$fill")" "$(jq '.[1]' <<<"$fill")" click --repeat 2 --delay 80 1
+check "a double press on the title bar restores" rx_wait_geometry "$restored"
+fill=$(rx_js 'const r = document.querySelector(".top-fill").getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]')
+xdotool mousemove --window "$rx_wid" "$(jq '.[0]' <<<"$fill")" "$(jq '.[1]' <<<"$fill")" click --repeat 2 --delay 80 1
+check "and again maximizes" rx_wait_geometry "$full"
+click '.wbtns button[title="Minimizar"]'
+hidden() { for _ in $(seq 50); do xprop -id "$rx_wid" _NET_WM_STATE | grep -q HIDDEN && return 0; sleep 0.1; done; return 1; }
+check "the minimize button minimizes" hidden
+xdotool windowactivate --sync "$rx_wid" 2>/dev/null || xdotool windowmap "$rx_wid"
+sleep 1
+check "the window comes back maximized" rx_wait_geometry "$full"
+
+click '.wbtns button[title="Fechar"]'
+status=timeout
+for _ in $(seq 100); do
+  if ! kill -0 "$rx_app_pid" 2>/dev/null; then
+    wait "$rx_app_pid"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+check "the close button ends the process with status 0 (got $status)" test "$status" = 0
+check "nothing written under the app's home" test -z "$(find "$rx_home" -type f | head -1)"
+finish
