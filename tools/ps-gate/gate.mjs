@@ -179,9 +179,10 @@ function checkCommand(n, functions, problems) {
 async function main(files) {
   let failed = 0;
   for (const file of files) {
-    const problems = await checkScript(readFileSync(file, 'latin1'));
+    const text = readFileSync(file, 'latin1');
+    const problems = await checkScript(text);
     if (problems.length === 0) {
-      console.log(`ok   ${basename(file)}`);
+      console.log(`ok   ${basename(file)} (${text.length} bytes, command line ${commandLineLength(text)} of ${COMMAND_LINE_LIMIT})`);
     } else {
       failed++;
       console.log(`FAIL ${basename(file)}`);
@@ -192,7 +193,7 @@ async function main(files) {
   return failed === 0;
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   const files = process.argv.slice(2);
   if (files.length === 0) {
     console.error('usage: node --liftoff-only gate.mjs FILE...');
