@@ -1,7 +1,8 @@
-// bcrypt.h needs the base types of windows.h first.
+// bcrypt.h needs the base types of windows.h first, so no reordering here.
+// clang-format off
 #include <windows.h>
-
 #include <bcrypt.h>
+// clang-format on
 
 #include <system_error>
 
