@@ -101,12 +101,12 @@ run_app() { # label reduced(0|1) [extra env...]
 run_chromium() { # label reduced(0|1)
   local flags=()
   [ "$2" = 1 ] && flags+=(--force-prefers-reduced-motion)
+  [ "$(id -u)" = 0 ] && flags+=(--no-sandbox)
   chromium --app="http://127.0.0.1:$port/" --user-data-dir="$tmp/chr-$RANDOM" --no-first-run \
     --no-default-browser-check --disable-sync --disable-background-networking \
     --disable-component-update --password-store=basic --start-maximized \
     --window-size=1920,1080 "${flags[@]}" >/dev/null 2>&1 &
   local pid=$!
-  DISPLAY=$disp true
   sleep "$WARMUP"
   measure "$1" "$pid" "$DURATION"
   stop_tree "$pid"
