@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows executables with mingw-w64 (the app, the tools and
+# the Wine-side checks) and runs the Windows layer's checks under Wine,
+# headless, in a private prefix inside the build folder.
+#
+# Build folder: $KOVATUNE_WIN_BUILD_DIR, else "<the Linux build folder>-win".
+# Every Wine program writes to a file there (logs/); this script prints them.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+win=${KOVATUNE_WIN_BUILD_DIR:-${KOVATUNE_BUILD_DIR:-$here/build}-win}
+logs=$win/logs
+wine_dir=$win/wine
+run_wine=$here/cmake/windows/wine-run.sh
+mkdir -p "$logs"
+start=$SECONDS
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL [suite] $*"; }
+finish() {
+  echo "windows-wine: $passed passed, $failed failed ($((SECONDS - start)) s)"
+  [ "$failed" -eq 0 ] && exit 0
+  exit 1
+}
+abort() {
+  fail "$1"
+  [ -n "${2:-}" ] && [ -f "$2" ] && tail -n 40 "$2"
+  finish
+}
+
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver icotool wrestool dpkg-source; do
+  command -v "$tool" >/dev/null || abort "$tool is missing (scripts/apt-packages.txt lists its package)"
+done
+
+# 1. Sources of the C libraries the Windows build compiles itself, from
+# Debian's source packages through a private apt configuration (nothing
+# under /etc changes).
+deps=$win/deps
+if [ ! -f "$deps/src/.fetched" ]; then
+  echo "fetching brotli and simdjson sources"
+  apt_dir=$deps/apt
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
+  echo 'deb-src http://deb.debian.org/debian bookworm main' >"$apt_dir/sources.list"
+  apt_opts=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+    -o APT::Sandbox::User=root)
+  timeout 300 apt-get "${apt_opts[@]}" update >"$logs/fetch.log" 2>&1 ||
+    abort "apt-get update for the source lists failed" "$logs/fetch.log"
+  (cd "$deps/src" && timeout 300 apt-get "${apt_opts[@]}" source brotli simdjson) >>"$logs/fetch.log" 2>&1 ||
+    abort "apt-get source brotli simdjson failed" "$logs/fetch.log"
+  touch "$deps/src/.fetched"
+fi
+brotli_src=$(find "$deps/src" -maxdepth 1 -type d -name 'brotli-*' | head -n 1)
+simdjson_src=$(find "$deps/src" -maxdepth 1 -type d -name 'simdjson-*' | head -n 1)
+[ -n "$brotli_src" ] && [ -n "$simdjson_src" ] || abort "unpacked sources not found in $deps/src"
+
+# 2. The libraries, cross-compiled once into a prefix.
+if [ ! -f "$deps/prefix/lib/libsimdjson.a" ] || [ ! -f "$deps/prefix/lib/libbrotlidec.a" ]; then
+  echo "cross-building brotli and simdjson"
+  cmake -G Ninja -S "$here/cmake/windows/deps" -B "$deps/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" \
+    -DBROTLI_SOURCE_DIR="$brotli_src" -DSIMDJSON_SOURCE_DIR="$simdjson_src" \
+    -DCMAKE_INSTALL_PREFIX="$deps/prefix" >"$logs/deps.log" 2>&1 &&
+    ninja -C "$deps/build" -j2 install >>"$logs/deps.log" 2>&1 ||
+    abort "building the Windows dependencies failed" "$logs/deps.log"
+fi
+
+# 3. The Wine session, before the build: the asset embedder runs under it.
+trap '"$run_wine" "$wine_dir" --stop' EXIT
+"$run_wine" "$wine_dir" --start
+
+# 4. The cross build. No optimisation flags: these executables are checked,
+# not shipped, and the machine is shared.
+echo "cross-building the Windows executables"
+cmake -G Ninja -S "$here" -B "$win/main" \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" \
+  -DKOVATUNE_WINDOWS_DEPS="$deps/prefix" \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=$run_wine;$wine_dir" \
+  -DKOVATUNE_WEB_DIST="$here/web/dist" \
+  -DKOVATUNE_BUILD_TESTS=OFF -DKOVATUNE_BUILD_BENCHMARKS=OFF -DKOVATUNE_WERROR=ON \
+  -DKOVATUNE_WINE_TESTS=ON >"$logs/configure.log" 2>&1 ||
+  abort "configuring the cross build failed" "$logs/configure.log"
+ninja -C "$win/main" -j2 >"$logs/build.log" 2>&1 || abort "the cross build failed" "$logs/build.log"
+echo "build done after $((SECONDS - start)) s"
+
+bin=$win/main/wine-tests
+app=$win/main/src/host/app/kovatune-identificador.exe
+to_windows() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Runs one check program; its output goes to a file, then to this log. The
+# program's own "N passed, N failed" line is added to the totals.
+run_check() {
+  local name=$1
+  shift
+  local out=$logs/$name.out
+  timeout -k 5 180 "$run_wine" "$wine_dir" "$@" >"$out" 2>"$logs/$name.err" </dev/null
+  local status=$?
+  cat "$out"
+  local line
+  line=$(tr -d '\r' <"$out" | grep -E '^[a-z_]+: [0-9]+ passed, [0-9]+ failed$' | tail -n 1)
+  if [ -z "$line" ]; then
+    fail "$name ended without a summary (exit $status)"
+    tail -n 20 "$logs/$name.err"
+    return
+  fi
+  local p f
+  p=$(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")
+  f=$(sed -E 's/.*, ([0-9]+) failed$/\1/' <<<"$line")
+  passed=$((passed + p))
+  failed=$((failed + f))
+  [ "$status" -eq 0 ] || [ "$f" -gt 0 ] || fail "$name exited with $status"
+}
+
+reg() { "$run_wine" "$wine_dir" reg "$@" >>"$logs/reg.log" 2>&1 </dev/null; }
+current_version='HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion'
+
+# 5. Process layer: quoting, search, limit, run_script with the fake interpreter.
+run_check process "$bin/kovatune-process-checks.exe"
+
+# 6. Links: both web handlers point at the logging program, so nothing opens.
+logger="\"$(to_windows "$bin/kovatune-url-logger.exe")\" \"%1\""
+for scheme in http https; do
+  reg add "HKLM\\Software\\Classes\\$scheme\\shell\\open\\command" /ve /d "$logger" /f ||
+    fail "registering the $scheme handler"
+done
+run_check open_url "$bin/kovatune-link-checks.exe"
+
+# 7. sys_info fill-ins for each registry form of DisplayVersion, then without it.
+for type in REG_SZ REG_EXPAND_SZ REG_MULTI_SZ; do
+  reg add "$current_version" /v DisplayVersion /t "$type" /d 23H2 /f || fail "reg add $type"
+  echo "-- DisplayVersion as $type"
+  run_check "sys_info-$type" "$bin/kovatune-sysinfo-checks.exe" 23H2
+done
+reg delete "$current_version" /v DisplayVersion /f
+run_check sys_info-absent "$bin/kovatune-sysinfo-checks.exe" absent
+
+# 8. Live counters against the system's own figures.
+run_check live_stats "$bin/kovatune-live-checks.exe"
+
+# 9. Resources, as a resource tool lists them and as Windows reads them.
+wrestool -l "$app" >"$logs/wrestool.txt" 2>&1
+grep -q -- "--type=14 --name=32512 .*type=group_icon" "$logs/wrestool.txt" && pass ||
+  fail "wrestool: icon group 32512"
+[ "$(grep -c -- "--type=3 .*type=icon" "$logs/wrestool.txt")" -eq 7 ] && pass ||
+  fail "wrestool: seven icon images"
+grep -q -- "--type=16 --name=1 .*type=version" "$logs/wrestool.txt" && pass || fail "wrestool: version block"
+grep -q -- "--type=24 --name=1 " "$logs/wrestool.txt" && pass || fail "wrestool: manifest (type 24, id 1)"
+run_check app "$bin/kovatune-app-checks.exe" "$(to_windows "$app")"
+
+# 10. The app itself: no web view backend yet, so start-up fails with the
+# program's start-up error on standard error and no window.
+timeout -k 5 60 "$run_wine" "$wine_dir" "$app" >"$logs/app-start.out" 2>"$logs/app-start.err" </dev/null
+status=$?
+if [ "$status" -ne 0 ] && grep -q '^erro ao iniciar o app Kovatune Identificador: ' "$logs/app-start.err"; then
+  pass
+else
+  fail "app start-up: exit $status, stderr: $(head -c 300 "$logs/app-start.err")"
+fi
+
+finish
