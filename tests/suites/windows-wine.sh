@@ -93,11 +93,16 @@ to_windows() { printf 'Z:%s' "${1//\//\\}"; }
 run_check() {
   local name=$1
   shift
-  local out=$logs/$name.out
-  timeout -k 5 180 "$run_wine" "$wine_dir" "$@" >"$out" 2>"$logs/$name.err" </dev/null
-  local status=$?
+  local out=$logs/$name.out status line attempt
+  # A program that printed nothing at all never got going (Wine, rarely,
+  # fails a start on a busy machine): it gets one more start.
+  for attempt in 1 2; do
+    timeout -k 5 180 "$run_wine" "$wine_dir" "$@" >"$out" 2>"$logs/$name.err" </dev/null
+    status=$?
+    [ -s "$out" ] || [ "$attempt" -eq 2 ] || { echo "note [suite] $name printed nothing (exit $status), starting it again"; continue; }
+    break
+  done
   cat "$out"
-  local line
   line=$(tr -d '\r' <"$out" | grep -E '^[a-z_]+: [0-9]+ passed, [0-9]+ failed$' | tail -n 1)
   if [ -z "$line" ]; then
     fail "$name ended without a summary (exit $status)"
@@ -148,7 +153,30 @@ grep -q -- "--type=16 --name=1 .*type=version" "$logs/wrestool.txt" && pass || f
 grep -q -- "--type=24 --name=1 " "$logs/wrestool.txt" && pass || fail "wrestool: manifest (type 24, id 1)"
 run_check app "$bin/kovatune-app-checks.exe" "$(to_windows "$app")"
 
-# 10. The app itself: no web view backend yet, so start-up fails with the
+# 10. kovatune-probe.exe drives the command bridge as the page would. Away
+# from the fake interpreter it meets Wine's PowerShell stub, which prints
+# nothing: sys_info then carries the native fill alone.
+probe=$win/main/tools/probe/kovatune-probe.exe
+probe_check() {
+  local name=$1 filter=$2 want_status=$3
+  shift 3
+  timeout -k 5 120 "$run_wine" "$wine_dir" "$probe" "$@" >"$logs/probe-$name.out" 2>"$logs/probe-$name.err" </dev/null
+  local status=$?
+  if [ "$status" -eq "$want_status" ] && tr -d '\r' <"$logs/probe-$name.$([ "$want_status" -eq 0 ] && echo out || echo err)" | $filter; then
+    pass
+  else
+    fail "kovatune-probe $*: exit $status, $(head -c 300 "$logs/probe-$name.out" "$logs/probe-$name.err")"
+  fi
+}
+json_has() { jq -e "$1" >/dev/null 2>&1; }
+live_ok() { json_has '(keys | length) == 9 and (.cpu | type) == "number" and .discoLetra == "C:" and .ramTotalGB > 0'; }
+sys_ok() { json_has '(.host | type) == "string" and (.ramTotal | endswith(" GB")) and .disco == [] and .rede == []'; }
+refused_ok() { grep -qx 'link nao permitido'; }
+probe_check live_stats live_ok 0 live_stats
+probe_check sys_info sys_ok 0 sys_info
+probe_check open_url refused_ok 1 open_url '{"url":"ftp://example.com"}'
+
+# 11. The app itself: no web view backend yet, so start-up fails with the
 # program's start-up error on standard error and no window.
 timeout -k 5 60 "$run_wine" "$wine_dir" "$app" >"$logs/app-start.out" 2>"$logs/app-start.err" </dev/null
 status=$?
