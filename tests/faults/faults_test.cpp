@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingInterpreter{"json_on_stderr_only", "echo '{\"host\":\"x\"}' >&2; exit 1"},
         FailingInterpreter{"killed_by_a_signal", "kill -SEGV $$"},
         FailingInterpreter{"binary_noise", "head -c 4096 /dev/urandom | tr -d '{['"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& case_info) { return std::string(case_info.param.what); });
 
 TEST(Faults, HangingInterpreterIsBoundedAndLeavesNoProcess) {
   const std::string marker = std::to_string(900000 + ::getpid() % 90000);
