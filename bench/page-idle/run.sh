@@ -14,7 +14,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 DURATION=${DURATION:-60}
-WARMUP=${WARMUP:-14}
+WARMUP=${WARMUP:-25}  # the real probes take 10-20 s before the dashboard shows
 APP=${APP:-}
 if [ -z "$APP" ]; then
   for b in "$here/build" "$here/build-style"; do
@@ -43,7 +43,7 @@ pids+=($!)
 sleep 1
 
 port=$(node -e "const s=require('net').createServer();s.listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})")
-(cd "$here/web" && exec node node_modules/vite/bin/vite.js preview --host 127.0.0.1 --port "$port" --strictPort >/dev/null 2>&1) &
+(cd "$here/web" && exec node node_modules/vite/bin/vite.js preview --host 127.0.0.1 --port "$port" --strictPort --bypass-lock >/dev/null 2>&1) &
 pids+=($!)
 
 hz=$(getconf CLK_TCK)

@@ -14,7 +14,7 @@ fi
 
 port=$(node -e "const s=require('net').createServer();s.listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})")
 log=$(mktemp)
-node node_modules/vite/bin/vite.js preview --host 127.0.0.1 --port "$port" --strictPort >"$log" 2>&1 &
+node node_modules/vite/bin/vite.js preview --host 127.0.0.1 --port "$port" --strictPort --bypass-lock >"$log" 2>&1 &
 server=$!
 stop() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$log"; }
 trap stop EXIT

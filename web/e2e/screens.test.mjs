@@ -273,8 +273,21 @@ describe('reduced motion', () => {
     const page = await newPage({ reduced: true });
     await page.goto(BASE_URL);
     await page.waitForSelector('.shell', { timeout: 20_000 });
-    // Two frames: enough for a 0.01 ms animation, far too short for the real ones.
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    // Every animation is cut to 0.01 ms, starts at once and runs once; the
+    // page is checked after they have all ended (a frame or two on a quiet
+    // machine), which would take over a second with the normal timings.
+    const timing = await page.evaluate(() => {
+      const entries = [...document.querySelectorAll('.rise, .plan, .gm, .dg-bar > *, .dk-bar > *')];
+      const slow = entries.filter((el) => {
+        const cs = getComputedStyle(el);
+        return parseFloat(cs.animationDuration) > 0.001 || parseFloat(cs.animationDelay) !== 0;
+      }).length;
+      const endless = document.getAnimations().filter((a) => a.effect.getTiming().iterations !== 1).length;
+      return { slow, endless };
+    });
+    assert.equal(timing.slow, 0, 'no entry keeps its normal duration or delay');
+    assert.equal(timing.endless, 0, 'nothing loops');
+    await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
     const r = await page.evaluate(() => {
       const faded = [...document.querySelectorAll('.shell, .rise, .plan, .gm')].filter(
         (el) => getComputedStyle(el).opacity !== '1',
