@@ -3,7 +3,7 @@ import { textOrMissing } from '../../lib/format';
 import { livePills } from '../../lib/live';
 import type { LiveMonitor } from '../../types';
 import { LivePill } from './LiveCard';
-import { dragRegion } from './styleVars';
+import { dragRegion } from '../../lib/shell-api';
 
 export interface TopBarProps {
   host: unknown;
