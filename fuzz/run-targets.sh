@@ -41,9 +41,13 @@ for t in "${targets[@]}"; do
   log=$out/$t.log
   start=$SECONDS
   # -timeout: one input taking this long is a hang; -rss_limit_mb bounds memory.
-  "$build/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=20 -rss_limit_mb=2048 \
-    -jobs="${FUZZ_JOBS:-1}" -workers="${FUZZ_JOBS:-1}" -print_final_stats=1 \
-    -artifact_prefix="$crashes/" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
+  # With several jobs libFuzzer writes fuzz-N.log files into the current
+  # folder: run from the output folder.
+  jobs=()
+  [ "${FUZZ_JOBS:-1}" -gt 1 ] && jobs=(-jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS")
+  (cd "$out" && "$build/fuzz_$t" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+    -rss_limit_mb=2048 "${jobs[@]}" -print_final_stats=1 -artifact_prefix="$crashes/" \
+    "$corpus" "$root/fuzz/corpus/$t") >"$log" 2>&1
   status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | awk '{print $2}')
