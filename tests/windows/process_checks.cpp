@@ -2,6 +2,7 @@
 // through CreateProcessW, the bare-name search, the command-line limit and
 // run_script against the fake powershell.exe beside this program.
 #include <array>
+#include <cstdint>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -205,6 +206,57 @@ void hang_is_killed(Checks& checks) {
   set_env(L"KOVATUNE_FAKE_PS_PID", std::nullopt);
 }
 
+void only_standard_handles(Checks& checks) {
+  // An inheritable pipe of this process, as another run's pipe would be.
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!checks.expect(CreatePipe(&read_end, &write_end, &inheritable, 0) != 0, "pipe for the check")) {
+    return;
+  }
+  set_env(L"KOVATUNE_FAKE_PS_HANDLE",
+          std::to_wstring(reinterpret_cast<std::uintptr_t>(write_end)));
+  set_env(L"KOVATUNE_FAKE_PS", L"handle");
+  const Json got = probes::run_script("\n# handles\n", kBound);
+  checks.expect(got == Json{{"inherited", false}},
+                "only the three standard handles reach the interpreter", got.dump());
+
+  // Control: started the plain way (every inheritable handle goes along),
+  // the same probe does see the pipe, so the answer above means something.
+  HANDLE out_read = nullptr;
+  HANDLE out_write = nullptr;
+  CreatePipe(&out_read, &out_write, &inheritable, 0);
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out_write;
+  startup.hStdError = out_write;
+  PROCESS_INFORMATION info{};
+  const std::wstring program = (own_folder() / L"powershell.exe").wstring();
+  std::wstring line = L"\"" + program + L"\"";
+  std::string control;
+  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &startup, &info)) {
+    CloseHandle(out_write);
+    out_write = nullptr;
+    char buffer[256];
+    DWORD read = 0;
+    while (ReadFile(out_read, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+      control.append(buffer, read);
+    }
+    WaitForSingleObject(info.hProcess, 10000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  checks.expect(control == R"({"inherited":true})", "control: a plain start does pass the pipe on",
+                control);
+  if (out_write != nullptr) CloseHandle(out_write);
+  CloseHandle(out_read);
+  CloseHandle(read_end);
+  CloseHandle(write_end);
+}
+
 void missing_interpreter(Checks& checks) {
   const std::array<std::string, 1> args{"x"};
   const auto missing = own_folder() / L"kovatune-missing.exe";
@@ -225,6 +277,7 @@ int wmain() {
   big_output(checks);
   command_line_limit(checks);
   hang_is_killed(checks);
+  only_standard_handles(checks);
   missing_interpreter(checks);
   return checks.finish();
 }

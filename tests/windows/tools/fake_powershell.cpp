@@ -8,7 +8,12 @@
 //   hang   start a sleeping grandchild, write its id to KOVATUNE_FAKE_PS_PID,
 //          then sleep
 //   sleep  sleep
+//   handle print {"inherited":true|false}: whether the pipe handle whose
+//          value is in KOVATUNE_FAKE_PS_HANDLE reached this process
 // Every start also creates the file named by KOVATUNE_FAKE_PS_MARK, if set.
+#include <cstdint>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "../check.hpp"
@@ -94,6 +99,18 @@ int wmain() {
     }
     write_all(out, "{\"never\":");
     Sleep(INFINITE);
+  }
+  if (mode == L"handle") {
+    const auto value = std::stoull(utf8(env(L"KOVATUNE_FAKE_PS_HANDLE").value_or(L"0")));
+    const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+    DWORD flags = 0;
+    // Same value, a live handle, a pipe, and not one of the standard three:
+    // the parent's pipe came along.
+    const bool inherited = handle != out && handle != err &&
+                           GetHandleInformation(handle, &flags) != 0 &&
+                           GetFileType(handle) == FILE_TYPE_PIPE;
+    write_all(out, inherited ? "{\"inherited\":true}" : "{\"inherited\":false}");
+    return 0;
   }
   if (mode == L"sleep") Sleep(INFINITE);
   return 0;
