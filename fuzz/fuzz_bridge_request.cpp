@@ -47,13 +47,24 @@ Json body(std::string_view name, Json value) {
 
 kovatune::host::CommandBridge& bridge() {
   static kovatune::host::CommandBridge instance(kovatune::host::CommandBodies{
-      .sys_info = [] { return body("sys_info", Json{{"host", "x"}}); },
+      .sys_info =
+          [] {
+            return body("sys_info", Json{{"host", "x"}});
+          },
       .games_list = [] { return body("games_list", Json::array({1})); },
-      .scan_pc = [] { return body("scan_pc", Json{{"checks", Json::array()}}); },
-      .live_slow = [] { return body("live_slow", Json{{"procs", 1}}); },
-      .live_stats = [] { return Json{{"cpuPct", 1}}; },
-      .open_url =
-          [](std::string_view url) -> std::optional<std::string> {
+      .scan_pc =
+          [] {
+            return body("scan_pc", Json{{"checks", Json::array()}});
+          },
+      .live_slow =
+          [] {
+            return body("live_slow", Json{{"procs", 1}});
+          },
+      .live_stats =
+          [] {
+            return Json{{"cpuPct", 1}};
+          },
+      .open_url = [](std::string_view url) -> std::optional<std::string> {
         std::lock_guard lock(mutex);
         ran = "open_url";
         url_seen = std::string(url);
@@ -103,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (name == "open_url") {
     const Json parsed = Json::parse(args, nullptr, false);
-    const bool has_url = !args.empty() && parsed.is_object() && parsed.contains("url") &&
-                         parsed["url"].is_string();
+    const bool has_url =
+        !args.empty() && parsed.is_object() && parsed.contains("url") && parsed["url"].is_string();
     if (!has_url) {
       FUZZ_CHECK(!last.ok && ran.empty() && !url_seen);
       return 0;

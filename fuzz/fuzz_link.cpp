@@ -17,8 +17,8 @@ namespace {
 // Unicode White_Space, written out from the property list.
 bool white(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Decodes one code point of valid UTF-8 starting at i; sets len.
@@ -28,7 +28,7 @@ char32_t decode(std::string_view s, std::size_t i, std::size_t& len) {
   if (b < 0xE0) return len = 2, ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3F);
   if (b < 0xF0) return len = 3, ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
   return len = 4, ((b & 0x07u) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) |
-                  (s[i + 3] & 0x3F);
+                      (s[i + 3] & 0x3F);
 }
 
 std::optional<std::string> reference(std::string_view s) {

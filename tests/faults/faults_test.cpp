@@ -202,7 +202,7 @@ Json value_of(const BridgeAnswer& a) {
 // What sys_info answers when the script gave nothing: the native fill only.
 void expect_native_fill_only(const Json& inventory) {
   ASSERT_TRUE(inventory.is_object()) << inventory;
-  const std::set<std::string> allowed{"host",  "ramTotal",  "windows", "disco",
+  const std::set<std::string> allowed{"host",    "ramTotal",  "windows", "disco",
                                       "volumes", "monitores", "rede"};
   for (const auto& [key, value] : inventory.items()) {
     EXPECT_TRUE(allowed.count(key)) << "unexpected member " << key;
@@ -244,14 +244,14 @@ TEST_P(InterpreterFaults, EveryCommandAnswersItsNeutralValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InterpreterFaults,
-    ::testing::Values(
-        FailingInterpreter{"missing", ""},
-        FailingInterpreter{"prints_nothing", "exit 0"},
-        FailingInterpreter{"garbage", "echo 'PS> garbage {not json'; echo '[1, 2'"},
-        FailingInterpreter{"json_then_text", "echo '{\"host\":\"x\"}'; echo 'Done.'"},
-        FailingInterpreter{"json_on_stderr_only", "echo '{\"host\":\"x\"}' >&2; exit 1"},
-        FailingInterpreter{"killed_by_a_signal", "kill -SEGV $$"},
-        FailingInterpreter{"binary_noise", "head -c 4096 /dev/urandom | tr -d '{['"}),
+    ::testing::Values(FailingInterpreter{"missing", ""},
+                      FailingInterpreter{"prints_nothing", "exit 0"},
+                      FailingInterpreter{"garbage", "echo 'PS> garbage {not json'; echo '[1, 2'"},
+                      FailingInterpreter{"json_then_text", "echo '{\"host\":\"x\"}'; echo 'Done.'"},
+                      FailingInterpreter{"json_on_stderr_only",
+                                         "echo '{\"host\":\"x\"}' >&2; exit 1"},
+                      FailingInterpreter{"killed_by_a_signal", "kill -SEGV $$"},
+                      FailingInterpreter{"binary_noise", "head -c 4096 /dev/urandom | tr -d '{['"}),
     [](const auto& case_info) { return std::string(case_info.param.what); });
 
 TEST(Faults, HangingInterpreterIsBoundedAndLeavesNoProcess) {

@@ -122,7 +122,8 @@ std::vector<Case> hostile_links() {
       {"zero-width space before the prefix (not White_Space)", "\u200bhttps://example.com/"},
       {"BOM before the prefix (not White_Space)", "\ufeffhttps://example.com/"},
       {"30001 bytes", "https://" + std::string(30001 - 8, 'a')},
-      {"30001 bytes after trimming, with padding", "  https://" + std::string(30001 - 8, 'a') + "  "},
+      {"30001 bytes after trimming, with padding",
+       "  https://" + std::string(30001 - 8, 'a') + "  "},
       {"embedded NUL", std::string("https://example.com/\0--evil", 27)},
       {"NUL right after the prefix", std::string("discord:\0", 9)},
   };
@@ -153,9 +154,9 @@ TEST(HostileLinks, RefusedThroughTheBridgeWithNoProcessStarted) {
     EXPECT_EQ(a.json, "\"link nao permitido\"") << c.what;
   }
   // Argument errors and near-miss names never reach the handler either.
-  for (const std::string args : {"", "null", "{}", R"({"url":5})", R"({"url":null})",
-                                 R"({"url":["https://x"]})", R"({"URL":"https://x"})", "[1]",
-                                 "not json", R"({"url":"https://x")"}) {
+  for (const std::string args :
+       {"", "null", "{}", R"({"url":5})", R"({"url":null})", R"({"url":["https://x"]})",
+        R"({"URL":"https://x"})", "[1]", "not json", R"({"url":"https://x")"}) {
     EXPECT_FALSE(call("open_url", args).ok) << args;
   }
   for (const std::string_view name :
@@ -182,7 +183,8 @@ TEST(HostileLinks, EdgeFormsLeaveTrimmedAsOneArgument) {
   const auto calls = handler.wait_for_calls(cases.size());
   EXPECT_EQ(calls.size(), cases.size());
   for (const auto& [link, sent] : cases) {
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "1\n" + sent), calls.end()) << sent.substr(0, 60);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "1\n" + sent), calls.end())
+        << sent.substr(0, 60);
   }
 }
 
