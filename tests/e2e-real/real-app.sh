@@ -192,7 +192,7 @@ left=$((60 - (SECONDS - shown_s)))
 check "the page loaded nothing outside the private origin" \
   js_is 'return performance.getEntriesByType("resource").map((e) => e.name).filter((n) => !n.startsWith("kovatune://app/"))' '[]'
 inet=$(grep -E 'connect\(.*AF_INET6?' "$rx_work/net.trace" | head -3)
-check "no internet socket was connected by the app or its web processes ($(SECONDS=0; grep -c 'connect(' "$rx_work/net.trace") connects, all local)" \
+check "no internet socket was connected by the app or its web processes ($(grep -c 'connect(' "$rx_work/net.trace") connects, all local)" \
   test -z "$inet"
 [ -z "$inet" ] || echo "     $inet"
 
