@@ -66,6 +66,8 @@ CommandBodies standard_bodies(probes::LiveState& live) {
 }
 
 struct CommandBridge::Impl {
+  explicit Impl(CommandBodies b) : bodies(std::move(b)) {}
+
   CommandBodies bodies;
   // Last member: destroyed first, so no worker outlives the bodies.
   BlockingPool pool{kMaxBlockingThreads};
