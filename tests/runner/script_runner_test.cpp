@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"nested", "x {\"a\":[1,{\"b\":null}]}\n", R"({"a":[1,{"b":null}]})"},
         ParseCase{"nul_after", std::string("{}\0", 3), "null"},
         ParseCase{"number_overflow", "[1e400]", "null"},
+        // Deeper than any script prints: writing it back would exhaust the stack.
+        ParseCase{"too_deep", std::string(100000, '[') + std::string(100000, ']'), "null"},
+        ParseCase{"too_deep_slow_path",
+                  std::string(2000, '[') + "18446744073709551616" + std::string(2000, ']'), "null"},
         ParseCase{"invalid_utf8_outside", "\xFF{\"a\":\"\xC3\"}", R"({"a":"\ufffd"})"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -186,7 +190,7 @@ bool same_types(const Json& a, const Json& b) {
 }
 
 TEST(ParseOutputFidelity, MatchesTheStrictReader) {
-  const std::string deep = std::string(3000, '[') + std::string(3000, ']');
+  const std::string deep = std::string(1000, '[') + std::string(1000, ']');
   const std::vector<std::string> docs{
       R"({"i":-5,"u":5,"z":0,"f":1.0,"e":2.5e3,"max":18446744073709551615,"min":-9223372036854775808})",
       R"([18446744073709551616, -0.0, 1e-400, "\u00e9\ud83d\ude00", {"k":1,"k":2}])",

@@ -72,6 +72,35 @@ Json run_script(std::string_view script, std::chrono::milliseconds bound) {
   }
 }
 
+namespace {
+
+constexpr std::size_t kMaxNesting = simdjson::DEFAULT_MAX_DEPTH;
+
+// True when brackets outside strings nest deeper than `limit`.
+bool nesting_exceeds(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return true;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Json parse_script_output(std::string_view stdout_bytes) {
   // Script output is nearly always valid UTF-8; only then is a copy needed.
   std::string repaired;
@@ -95,6 +124,12 @@ Json parse_script_output(std::string_view stdout_bytes) {
   simdjson::dom::parser parser;
   const auto parsed = parser.parse(document.data(), document.size(), /*realloc_if_needed=*/true);
   if (parsed.error() == simdjson::SUCCESS) return from_dom(parsed.value_unsafe());
+  // The program's JSON type reads, copies and writes values recursively, so a
+  // document nested deeper than any script prints would overflow a worker's
+  // stack later on; it counts as no result.
+  if (parsed.error() == simdjson::DEPTH_ERROR || nesting_exceeds(document, kMaxNesting)) {
+    return nullptr;
+  }
   Json value = Json::parse(document, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return nullptr;
   return value;
