@@ -100,8 +100,12 @@ check "the CPU card moved with live polling over 7 s ($distinct distinct sparkli
 # --- links: the send modal, and a refused link -----------------------------------
 click() {  # click CSS-SELECTOR: a real pointer click at the element's centre
   local xy
-  xy=$(rx_js "const e = document.querySelector($(jq -Rn --arg s "$1" '$s')); if (!e) return null;
-    e.scrollIntoView({block: \"center\"}); await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  # Waits for the element (React may still be rendering it) and scrolls it into
+  # view at once: the page's smooth scrolling would still be moving it.
+  xy=$(rx_js "let e = null; for (let i = 0; i < 50 && !(e = document.querySelector($(jq -Rn --arg s "$1" '$s'))); i++)
+      await new Promise((r) => setTimeout(r, 100));
+    if (!e) return null;
+    e.scrollIntoView({block: \"center\", behavior: \"instant\"}); await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]")
   [ "$xy" != null ] || { echo "     no element $1"; return 1; }
   xdotool mousemove --window "$rx_wid" "$(jq '.[0]' <<<"$xy")" "$(jq '.[1]' <<<"$xy")" click 1
@@ -117,7 +121,9 @@ wait_opened() {  # wait_opened COUNT: up to 10 s
 }
 
 click ".send .btn-wa"
-message=$(rx_js 'return document.querySelector(".m-send pre.msg")?.textContent ?? null')
+message=$(rx_js 'for (let i = 0; i < 50 && !document.querySelector(".m-send pre.msg"); i++)
+    await new Promise((r) => setTimeout(r, 100));
+  return document.querySelector(".m-send pre.msg")?.textContent ?? null' 10)
 check "the WhatsApp send modal shows the analysis" test "$(jq 'type == "string" and length > 100' <<<"$message")" = true
 want=$(rx_js 'const m = document.querySelector(".m-send pre.msg").textContent; return ["https://wa.me/", "?text=" + encodeURIComponent(m)]')
 click ".m-send .m-acts .btn-wa"
