@@ -240,6 +240,12 @@ xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1
 check "a double press on a drag region toggles maximize" wait_geometry "0 0 $screen_w $screen_h"
 xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1
 wait_geometry "$x1 $y1 1440 900" >/dev/null || wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900" >/dev/null
+# Under load the second double press can arrive as two single presses; the
+# edge-resize check below needs a restored window either way.
+if [ "$(geometry)" = "0 0 $screen_w $screen_h" ]; then
+  js 'window.__KOVATUNE__.window.toggleMaximize(); return 0' >/dev/null
+  wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900" >/dev/null || sleep 1
+fi
 read -r xr yr wr hr <<<"$(geometry)"
 xdotool mousemove --window "$wid" $((wr - 2)) $((hr / 2)) mousedown 1
 sleep 0.3

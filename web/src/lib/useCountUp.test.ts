@@ -36,6 +36,17 @@ describe('count-up', () => {
     expect(result.current).toBe(80);
   });
 
+  it('shows the final figure at once when less motion is asked for', () => {
+    const matchMedia = (query: string) => ({ matches: query.includes('reduce'), media: query }) as MediaQueryList;
+    Object.defineProperty(window, 'matchMedia', { configurable: true, value: matchMedia });
+    try {
+      const { result } = renderHook(() => useCountUp(4859, 1800));
+      expect(result.current).toBe(4859);
+    } finally {
+      Reflect.deleteProperty(window, 'matchMedia');
+    }
+  });
+
   it('cancels the pending frame on unmount', () => {
     const cancel = vi.spyOn(globalThis, 'cancelAnimationFrame');
     const { unmount } = renderHook(() => useCountUp(50));

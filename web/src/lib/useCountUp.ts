@@ -10,12 +10,23 @@ export function countUpValue(target: number, elapsed: number, duration: number):
   return Math.round(target * easeOutCubic(u));
 }
 
+function prefersReducedMotion(): boolean {
+  return typeof window !== 'undefined' && typeof window.matchMedia === 'function'
+    ? window.matchMedia('(prefers-reduced-motion: reduce)').matches
+    : false;
+}
+
 // Counts from 0 up to the target on animation frames. A new target restarts
 // from 0; a missing target keeps whatever is shown.
 export function useCountUp(target: number | null | undefined, duration = 1400): number {
   const [shown, setShown] = useState(0);
   useEffect(() => {
     if (target === null || target === undefined || !Number.isFinite(target)) return;
+    // Someone who asked for less motion sees the final figure at once.
+    if (prefersReducedMotion()) {
+      setShown(Math.round(target));
+      return;
+    }
     setShown(0);
     const start = performance.now();
     let frame = 0;
