@@ -9,9 +9,9 @@
 
 namespace {
 
-using kovatune::testing::FixtureTree;
+using kovatune::testing::GamesTree;
 
-void build_busy_home(const FixtureTree& t) {
+void build_busy_home(const GamesTree& t) {
   const std::string libraries[] = {"/home/u/.local/share/Steam", "/mnt/a/SteamLibrary",
                                    "/mnt/b/SteamLibrary"};
   t.write(libraries[0] + "/steamapps/libraryfolders.vdf",
@@ -31,7 +31,7 @@ void build_busy_home(const FixtureTree& t) {
 }
 
 void BM_FindGamesBusyHome(benchmark::State& state) {
-  FixtureTree t;
+  GamesTree t;
   build_busy_home(t);
   std::size_t found = 0;
   for (auto _ : state) {

@@ -11,11 +11,11 @@
 
 namespace {
 
-using kovatune::testing::FixtureTree;
+using kovatune::testing::ScanTree;
 namespace scan = kovatune::probes::linux_scan;
 
 // 20 folders x 10 subfolders x 100 files, a tenth of them hidden.
-void seed(const FixtureTree& t) {
+void seed(const ScanTree& t) {
   for (int a = 0; a < 20; ++a)
     for (int b = 0; b < 10; ++b)
       for (int f = 0; f < 100; ++f)
@@ -24,8 +24,8 @@ void seed(const FixtureTree& t) {
                "x");
 }
 
-const FixtureTree& temp_tree() {
-  static const FixtureTree tree;
+const ScanTree& temp_tree() {
+  static const ScanTree tree;
   [[maybe_unused]] static const bool seeded = (seed(tree), true);
   return tree;
 }

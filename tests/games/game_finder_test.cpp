@@ -9,13 +9,13 @@
 namespace kovatune::probes {
 namespace {
 
-using testing::FixtureTree;
+using testing::GamesTree;
 
 constexpr const char* kLutrisSchema =
     "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT, installed INTEGER);";
 
 // A home with something for every source, plus the things each must leave out.
-void build_home(const FixtureTree& t) {
+void build_home(const GamesTree& t) {
   const std::string steam = "/home/u/.local/share/Steam";
   t.symlink("../.local/share/Steam", "/home/u/.steam/steam");  // same library, visited once
   t.write(steam + "/steamapps/libraryfolders.vdf",
@@ -81,7 +81,7 @@ TEST(StripEmulatorName, DropsParenthesesAndDottedVersions) {
 }
 
 TEST(GameFinder, FixtureHomeAnswersEachGameOnceUnderItsFirstSource) {
-  FixtureTree t;
+  GamesTree t;
   build_home(t);
   const std::vector<GameEntry> expected = {
       {"Counter-Strike 2", "Steam"},
@@ -101,7 +101,7 @@ TEST(GameFinder, FixtureHomeAnswersEachGameOnceUnderItsFirstSource) {
 }
 
 TEST(GameFinder, EmptyHomeAndMissingHomeFindNothing) {
-  FixtureTree t;
+  GamesTree t;
   EXPECT_TRUE(find_games(t.env()).entries().empty());
   auto env = t.env();
   env.home.clear();
@@ -109,7 +109,7 @@ TEST(GameFinder, EmptyHomeAndMissingHomeFindNothing) {
 }
 
 TEST(GameFinder, AMalformedFileEndsOnlyItsOwnSource) {
-  FixtureTree t;
+  GamesTree t;
   build_home(t);
   t.write("/home/u/.config/heroic/legendaryConfig/legendary/installed.json", "{\"Sugar\": {");
   t.write("/home/u/.config/legendary/installed.json", R"({"A": {"title": "Rocket League"}})");
@@ -126,7 +126,7 @@ TEST(GameFinder, AMalformedFileEndsOnlyItsOwnSource) {
 }
 
 TEST(GameFinder, LutrisDatabaseIsReadWithoutWritingAndWhateverItsPath) {
-  FixtureTree t;
+  GamesTree t;
   // Characters that mean something inside an SQLite URI must stay path text.
   const std::string data = "/home/u/data?mode=rwc&vfs=x#frag %41";
   t.sqlite(data + "/lutris/pga.db", (std::string(kLutrisSchema) +

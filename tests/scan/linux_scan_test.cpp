@@ -16,11 +16,11 @@
 namespace kovatune::probes::linux_scan {
 namespace {
 
-using kovatune::testing::FixtureTree;
+using kovatune::testing::ScanTree;
 
 constexpr std::uint64_t kMiB = 1048576;
 
-Environment env_for(const FixtureTree& t, std::map<std::string, std::string> vars = {}) {
+Environment env_for(const ScanTree& t, std::map<std::string, std::string> vars = {}) {
   vars.emplace("HOME", "/home/u");
   return Environment{t.root(), std::move(vars)};
 }
@@ -38,7 +38,7 @@ std::size_t row(std::string_view needle) {
 
 // Makes the only conditional row with a fixture source emit, so report
 // positions equal table positions.
-void emit_all(const FixtureTree& t) { t.file("sys/module/zswap/parameters/enabled", "N\n"); }
+void emit_all(const ScanTree& t) { t.file("sys/module/zswap/parameters/enabled", "N\n"); }
 
 bool ok_of(const Json& report, std::string_view needle) {
   const Json& checks = report.at("checks");
@@ -48,7 +48,7 @@ bool ok_of(const Json& report, std::string_view needle) {
 
 // Seven regular files of 20 bytes over the five folders, plus things that are
 // not to be counted: folders, a link to a file, a FIFO.
-void seed_temp(const FixtureTree& t) {
+void seed_temp(const ScanTree& t) {
   t.file("tmp/a.txt", "0123456789");
   t.file("tmp/.hidden", "01234");
   t.file("tmp/d1/d2/deep", "x");
@@ -62,7 +62,7 @@ void seed_temp(const FixtureTree& t) {
 }
 
 TEST(LinuxScanTemp, CountsRegularFilesRecursivelyWithHiddenOnes) {
-  FixtureTree t;
+  ScanTree t;
   seed_temp(t);
   const TempTally tally = count_temp_files(env_for(t));
   EXPECT_EQ(tally.files, 7);
@@ -84,7 +84,7 @@ TEST(LinuxScanTemp, FoldersNamedTwiceOrNestedAreCountedOnce) {
       {"cache inside /tmp", {{"XDG_CACHE_HOME", "/tmp/d1"}}, 6},
       {"TMPDIR holds the three /var folders", {{"TMPDIR", "/var"}}, 4},
   };
-  FixtureTree t;
+  ScanTree t;
   seed_temp(t);
   t.link("tmplink", "tmp");
   for (const auto& c : cases)
@@ -92,7 +92,7 @@ TEST(LinuxScanTemp, FoldersNamedTwiceOrNestedAreCountedOnce) {
 }
 
 TEST(LinuxScanTemp, SymbolicLinksAreNeverFollowed) {
-  FixtureTree t;
+  ScanTree t;
   t.file("tmp/d/f", "1");
   t.link("tmp/loop", ".");
   t.link("tmp/d/up", "..");
@@ -106,7 +106,7 @@ TEST(LinuxScanTemp, SymbolicLinksAreNeverFollowed) {
 }
 
 TEST(LinuxScanTemp, UnreadableFoldersAreSkipped) {
-  FixtureTree t;
+  ScanTree t;
   t.file("tmp/ok/one", "1");
   t.file("tmp/locked/two", "22");
   t.file("tmp/locked/deeper/three", "333");
@@ -125,7 +125,7 @@ TEST(LinuxScanTemp, UnreadableFoldersAreSkipped) {
 }
 
 TEST(LinuxScanAutostart, HiddenDisabledAndShadowedEntriesDoNotStart) {
-  FixtureTree t;
+  ScanTree t;
   const std::string entry = "[Desktop Entry]\nType=Application\nExec=x\n";
   t.file("home/u/.config/autostart/user.desktop", entry);
   t.file("home/u/.config/autostart/shadow.desktop", entry + "Hidden=true\n");
@@ -157,29 +157,29 @@ TEST(LinuxScanAutostart, HiddenDisabledAndShadowedEntriesDoNotStart) {
 TEST(LinuxScanRules, ThresholdsThroughTheScan) {
   struct Case {
     const char* name;
-    std::function<void(const FixtureTree&)> seed;
+    std::function<void(const ScanTree&)> seed;
     std::string_view row;
     bool ok;
   };
   auto procs = [](int n) {
-    return [n](const FixtureTree& t) {
+    return [n](const ScanTree& t) {
       for (int i = 1; i <= n; ++i) t.file("proc/" + std::to_string(i) + "/comm", "bash\n");
       t.file("proc/self/comm", "self\n");
     };
   };
   auto temps = [](int n) {
-    return [n](const FixtureTree& t) {
+    return [n](const ScanTree& t) {
       for (int i = 0; i < n; ++i) t.file("tmp/d" + std::to_string(i % 7) + "/" + std::to_string(i));
     };
   };
   auto starts = [](int n) {
-    return [n](const FixtureTree& t) {
+    return [n](const ScanTree& t) {
       for (int i = 0; i < n; ++i)
         t.file("etc/xdg/autostart/" + std::to_string(i) + ".desktop", "[Desktop Entry]\n");
     };
   };
   auto meminfo = [](const char* text) {
-    return [text](const FixtureTree& t) { t.file("proc/meminfo", text); };
+    return [text](const ScanTree& t) { t.file("proc/meminfo", text); };
   };
   const std::string_view kProcs = "numeric folders", kTemp = "$TMPDIR", kMem = "/proc/meminfo";
   const std::string_view kStart3 = "autostart", kStart6 = "the same count";
@@ -201,7 +201,7 @@ TEST(LinuxScanRules, ThresholdsThroughTheScan) {
       {"7 start-up entries, <= 6", starts(7), kStart6, false},
   };
   for (const auto& c : cases) {
-    FixtureTree t;
+    ScanTree t;
     emit_all(t);
     c.seed(t);
     EXPECT_EQ(ok_of(scan(env_for(t)), c.row), c.ok) << c.name;
@@ -216,7 +216,7 @@ TEST(LinuxScanRules, CountersOfTheReport) {
   };
   const Case cases[] = {{"2.5 MB", 2 * kMiB + kMiB / 2, 2}, {"3.5 MB", 3 * kMiB + kMiB / 2, 4}};
   for (const auto& c : cases) {
-    FixtureTree t;
+    ScanTree t;
     t.sized("tmp/big", c.bytes - kMiB / 2);
     t.sized("var/tmp/half", kMiB / 2);
     t.file("proc/1/comm", "init\n");
@@ -248,7 +248,7 @@ TEST(LinuxScanTable, EightCategoriesInOrderWithEveryRowDocumented) {
 
 // An empty tree: every row decides from nothing exactly as its table row says.
 TEST(LinuxScanTable, MissingSourcesFollowTheMissingColumn) {
-  FixtureTree t;
+  ScanTree t;
   const Json report = scan(env_for(t));
   const Json& checks = report.at("checks");
   std::size_t at = 0;
@@ -411,7 +411,7 @@ TEST(LinuxScanChecks, SourcesReadFromTheTree) {
       {"grub timeout 5", {{"etc/default/grub", "GRUB_TIMEOUT=\"5\"\n"}}, "GRUB_TIMEOUT", false},
   };
   for (const auto& c : cases) {
-    FixtureTree t;
+    ScanTree t;
     if (!c.files.contains("sys/module/zswap/parameters/enabled")) emit_all(t);
     for (const auto& [rel, content] : c.files) t.file(rel, content);
     EXPECT_EQ(ok_of(scan(env_for(t)), c.row), c.ok) << c.name;
@@ -419,7 +419,7 @@ TEST(LinuxScanChecks, SourcesReadFromTheTree) {
 }
 
 TEST(LinuxScanChecks, EnablementLinksCountWhereverTheyPoint) {
-  FixtureTree t;
+  ScanTree t;
   emit_all(t);
   t.link("etc/systemd/system/timers.target.wants/fstrim.timer",
          "/nonexistent/lib/systemd/system/fstrim.timer");
@@ -427,7 +427,7 @@ TEST(LinuxScanChecks, EnablementLinksCountWhereverTheyPoint) {
 }
 
 TEST(LinuxScanChecks, VirtualDisksAreNotTakenForSpinningOnes) {
-  FixtureTree t;
+  ScanTree t;
   emit_all(t);
   t.file("proc/self/mountinfo", "27 1 254:0 / / rw - ext4 /dev/vda rw\n");
   t.file("devices/pci/virtio1/block/vda/queue/rotational", "1\n");
@@ -436,7 +436,7 @@ TEST(LinuxScanChecks, VirtualDisksAreNotTakenForSpinningOnes) {
 }
 
 TEST(LinuxScanChecks, ZswapRowIsEmittedOnlyWhenReadable) {
-  FixtureTree t;
+  ScanTree t;
   const Json without = scan(env_for(t));
   emit_all(t);
   const Json with = scan(env_for(t));

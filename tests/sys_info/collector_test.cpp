@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "../support/fixture_tree.hpp"
 #include "probes/sys_info/linux/firmware.hpp"
 #include "probes/sys_info/linux/pci_ids.hpp"
 
@@ -21,42 +22,27 @@ namespace {
 
 constexpr std::uint64_t kGiB = 1073741824ull;
 
+// The shared tree with chaining, and links that create their target folder
+// the way sysfs always has one.
 class Tree {
  public:
-  Tree() {
-    std::string pattern = (stdfs::temp_directory_path() / "sysinfo-fixture-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  ~Tree() {
-    std::error_code ec;
-    stdfs::remove_all(root_, ec);
-  }
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
-
-  const stdfs::path& root() const { return root_; }
+  const stdfs::path& root() const { return tree_.root(); }
   Tree& file(const std::string& path, std::string_view content) {
-    const auto p = root_ / path.substr(1);
-    stdfs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary)
-        .write(content.data(), static_cast<std::streamsize>(content.size()));
+    tree_.write(path, content);
     return *this;
   }
   Tree& dir(const std::string& path) {
-    stdfs::create_directories(root_ / path.substr(1));
+    tree_.mkdir(path);
     return *this;
   }
-  // A relative symlink, as sysfs has them; the target directory is created.
   Tree& link(const std::string& path, const std::string& target) {
-    const auto p = root_ / path.substr(1);
-    stdfs::create_directories(p.parent_path());
-    stdfs::create_directories(p.parent_path() / target);
-    stdfs::create_directory_symlink(target, p);
+    stdfs::create_directories(tree_.path(path).parent_path() / target);
+    tree_.symlink(target, path);
     return *this;
   }
 
  private:
-  stdfs::path root_;
+  kovatune::testing::FixtureTree tree_;
 };
 
 class FakeFacts final : public linux_host::FileSystemFacts {
