@@ -14,19 +14,7 @@ set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 rx_need strace /usr/bin/python3
 
-passed=0
-failed=0
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-  fi
-}
+. "$(dirname "$0")/../lib/checks.sh"
 finish() {
   if [ "$failed" -gt 0 ] && [ -s "$rx_work/app.stderr" ]; then
     echo "--- app stderr"
