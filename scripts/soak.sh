@@ -9,8 +9,12 @@
 # Passes when, after the warm-up, RSS grows by at most 5 MB, the descriptor and
 # thread counts end no higher than their highest during the warm-up, and no
 # zombie is ever seen. "End" and "after the warm-up" are the lowest of three
-# samples: the web process's collector swings RSS by several MB between
-# samples, while a leak raises the floor. tests/suites/soak-short.sh runs a
+# samples, taken for the UI and the web processes apart and then added: the
+# web process's collector swings RSS by several MB between samples, and the UI
+# process now and then holds a second window-sized backing buffer (~8 MB at
+# 1920x1080) for a while; the two swing at different moments, so the floor of
+# their sum would still carry one of the swings, while a leak raises the floor
+# of the process that leaks. tests/suites/soak-short.sh runs a
 # 3-minute variant. Samples are also written to $KOVATUNE_SOAK_OUT/soak.csv
 # when that is set.
 set -uo pipefail
@@ -51,7 +55,7 @@ while :; do
   zombies_seen=$((zombies_seen + zombies))
   printf '%6d %10d %11d %5d %8d %9d %8d\n' "$t" "$ui" $((total - ui)) "$fds" "$threads" "$children" "$zombies"
   [ -n "$csv" ] && echo "$t,$ui,$((total - ui)),$fds,$threads,$children,$zombies" >>"$csv"
-  samples+=("$t $total $fds $threads")
+  samples+=("$t $ui $((total - ui)) $fds $threads")
   [ "$t" -ge "$duration" ] && break
   sleep $((interval - (SECONDS - start - t) > 0 ? interval - (SECONDS - start - t) : 0))
 done
@@ -59,7 +63,7 @@ done
 # Verdict.
 after=() warm_fds=0 warm_threads=0
 for s in "${samples[@]}"; do
-  read -r t rss fds threads <<<"$s"
+  read -r t _ _ fds threads <<<"$s"
   if [ "$t" -lt "$warm_up" ]; then
     [ "$fds" -gt "$warm_fds" ] && warm_fds=$fds
     [ "$threads" -gt "$warm_threads" ] && warm_threads=$threads
@@ -78,12 +82,15 @@ floor() {  # floor FIELD SAMPLE...: lowest value of that field
   done
   echo "$low"
 }
-first=$(floor 2 "${after[0]}" "${after[1]}" "${after[2]}")
+head3=("${after[0]}" "${after[1]}" "${after[2]}")
 tail3=("${after[n - 3]}" "${after[n - 2]}" "${after[n - 1]}")
-last=$(floor 2 "${tail3[@]}")
-end_fds=$(floor 3 "${tail3[@]}")
-end_threads=$(floor 4 "${tail3[@]}")
+first=$(($(floor 2 "${head3[@]}") + $(floor 3 "${head3[@]}")))
+last=$(($(floor 2 "${tail3[@]}") + $(floor 3 "${tail3[@]}")))
+end_fds=$(floor 4 "${tail3[@]}")
+end_threads=$(floor 5 "${tail3[@]}")
 growth=$((last - first))
+printf 'UI process: %d -> %d kB, web processes: %d -> %d kB (lowest of three samples)\n' \
+  "$(floor 2 "${head3[@]}")" "$(floor 2 "${tail3[@]}")" "$(floor 3 "${head3[@]}")" "$(floor 3 "${tail3[@]}")"
 ok=1
 printf 'RSS after warm-up %d kB, at the end %d kB: growth %d kB (limit %d kB)\n' "$first" "$last" "$growth" "$limit_kb"
 [ "$growth" -le "$limit_kb" ] || { echo "FAIL RSS grew"; ok=0; }
