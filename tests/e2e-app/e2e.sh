@@ -9,28 +9,16 @@
 # Prints "N passed, N failed"; leaves a screenshot in $KOVATUNE_E2E_OUT
 # (default: the build folder) as app-e2e.png.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${KOVATUNE_BUILD_DIR:-$root/build}
-app=${1:-$build/src/host/app/kovatune-identificador}
-out_dir=${KOVATUNE_E2E_OUT:-$build}
-screen_w=1920
-screen_h=1080
+[ -n "${1:-}" ] && export KOVATUNE_APP=$1
+. "$(dirname "$0")/../e2e-real/lib.sh"
+. "$rx_root/tests/lib/checks.sh"
+out_dir=${KOVATUNE_E2E_OUT:-$rx_build}
+screen_w=$rx_screen_w
+screen_h=$rx_screen_h
+work=$rx_work
+rx_need import
+[ -x "$rx_app" ] || { echo "app-e2e: $rx_app not built"; exit 1; }
 
-for tool in Xvfb openbox xdotool xprop xwininfo xdpyinfo import jq; do
-  command -v "$tool" >/dev/null || { echo "app-e2e: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
-done
-[ -x "$app" ] || { echo "app-e2e: $app not built"; exit 1; }
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-. "$root/tests/lib/checks.sh"
 finish() {
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
@@ -38,101 +26,32 @@ finish() {
 }
 
 # --- start-up failure: no display ---------------------------------------------
-env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" timeout 30 "$app" >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" timeout 30 "$rx_app" >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
 nodisplay_status=$?
 check "without a display start-up fails with the program's error (status $nodisplay_status)" \
   bash -c "[ $nodisplay_status -ne 0 ] && [ $nodisplay_status -ne 124 ] && grep -q '^erro ao iniciar o app Kovatune Identificador: ' '$work/nodisplay.err'"
 
-# --- X server and window manager ---------------------------------------------
-display=
-for n in $(seq 90 130); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || { echo "app-e2e: no free display number"; exit 1; }
-Xvfb "$display" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-mkdir -p "$work/wm-home"
-HOME=$work/wm-home openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-# The check window exists a moment before openbox manages new windows; a
-# window mapped in that gap stays unmanaged (no maximize, no moves).
-sleep 1
-
-# --- the app: own empty home, a fake URL handler that records its argv ---------
-home=$work/home
-mkdir -p "$home" "$work/bin"
-cat >"$work/bin/xdg-open" <<EOF
-#!/bin/sh
-printf '%s\n' "\$@" >> "$work/opened.txt"
-EOF
-chmod +x "$work/bin/xdg-open"
-
-coproc APP {
-  exec env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" \
-    PATH="$work/bin:$PATH" KOVATUNE_TEST_AUTOMATION=1 "$app" 2>"$work/app.stderr"
-}
-app_pid=$APP_PID
-pids+=("$app_pid")
-exec {app_in}>&"${APP[1]}" {app_out}<&"${APP[0]}"
-
-# Reads app output lines until one starts with $1; prints the rest of it.
-expect_line() {
-  local prefix=$1 timeout=${2:-20} line
-  while IFS= read -r -t "$timeout" -u "$app_out" line; do
-    if [[ $line == "$prefix "* ]]; then
-      printf '%s\n' "${line#"$prefix "}"
-      return 0
-    fi
-  done
-  return 1
-}
-# Runs one async function body in the page; prints its JSON value.
-js() {
-  printf '%s\n' "$1" >&"$app_in"
-  local reply
-  reply=$(expect_line result 20) || { echo '"<no answer>"'; return 1; }
-  jq -cS 'if .ok then .value else {error: .error} end' <<<"$reply"
-}
+# --- X server, window manager, the app with its own empty home and a fake URL
+# handler that records its argv
+rx_start_x
+rx_start_app
+home=$rx_home
+app_pid=$rx_app_pid
+js() { rx_js "$@"; }
 js_is() {  # js_is BODY EXPECTED_JSON
   local got
   got=$(js "$1")
   if [ "$got" != "$2" ]; then echo "     got $got, want $2"; return 1; fi
 }
 
-loaded=$(expect_line load-finished 30)
+loaded=$(rx_expect load-finished 30)
 check "page finishes loading on the private origin" test "${loaded#* }" = "kovatune://app/"
 [ -n "$loaded" ] || { cat "$work/app.stderr"; finish; }
 
-wid=
-for _ in $(seq 50); do
-  wid=$(xdotool search --onlyvisible --name '^Kovatune · Identificador$' 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || { echo "app-e2e: window not found"; failed=$((failed + 1)); finish; }
-
-geometry() {  # prints "X Y W H" of the app window (outer = inner, no frame)
-  local info
-  info=$(xwininfo -id "$wid")
-  printf '%s %s %s %s\n' \
-    "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")" \
-    "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
-    "$(awk '/^ *Width:/ {print $2}' <<<"$info")" \
-    "$(awk '/^ *Height:/ {print $2}' <<<"$info")"
-}
-wait_geometry() {  # wait_geometry EXPECTED: up to 5 s for the window manager
-  local g
-  for _ in $(seq 50); do
-    g=$(geometry)
-    [ "$g" = "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "     geometry $g, want $1"
-  return 1
-}
+rx_find_window || { echo "app-e2e: window not found"; failed=$((failed + 1)); finish; }
+wid=$rx_wid
+geometry() { rx_geometry; }
+wait_geometry() { rx_wait_geometry "$@"; }
 net_state() { xprop -id "$wid" _NET_WM_STATE; }
 
 # --- window -------------------------------------------------------------------
@@ -249,7 +168,7 @@ js 'document.getElementById("e2e-drag").remove(); await window.__KOVATUNE__.wind
 import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" "$out_dir/app-e2e.png"
 check "screenshot taken ($out_dir/app-e2e.png)" test -s "$out_dir/app-e2e.png"
 
-printf '%s\n' 'window.__KOVATUNE__.window.close(); return 0' >&"$app_in"
+printf '%s\n' 'window.__KOVATUNE__.window.close(); return 0' >&"$rx_in"
 status=timeout
 for _ in $(seq 100); do
   if ! kill -0 "$app_pid" 2>/dev/null; then
