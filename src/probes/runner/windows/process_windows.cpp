@@ -212,34 +212,51 @@ std::optional<std::string> capture_stdout(const std::filesystem::path& program,
 
   std::wstring command_line = command_line_for(program, args);
   if (!fits(command_line)) return std::nullopt;
+
+  // A job lets an expired bound take down whatever the script started too,
+  // and kill-on-close takes the tree down with this process if it dies.
+  UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+  if (!job) return std::nullopt;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof(limits))) {
+    return std::nullopt;
+  }
+
+  // The child starts suspended and joins the job before its first
+  // instruction: a child already running could start a program in between,
+  // and that program would sit outside the job and outlive the bound.
   const std::wstring application = program.wstring();
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &info)) {
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                        nullptr, &startup.StartupInfo, &info)) {
     return std::nullopt;
   }
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
+  // Fails where nested jobs do not exist (Windows 7, when this process is
+  // already in a job). The child never ran a single instruction, so ending it
+  // is a clean "could not start".
+  if (!::AssignProcessToJobObject(job.get(), process.get())) {
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), INFINITE);
+    return std::nullopt;
+  }
+  const auto kill_all = [&] {
+    if (!::TerminateJobObject(job.get(), 1)) ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), INFINITE);
+  };
+  if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    kill_all();
+    return std::nullopt;
+  }
+  thread.reset();
   // The child's copies are the only writers left once ours are closed.
   out_write.reset();
   err_write.reset();
   null_in.reset();
-
-  // A job lets an expired bound take down whatever the script started too.
-  UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
-  bool in_job = false;
-  if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
-                              sizeof(limits));
-    in_job = ::AssignProcessToJobObject(job.get(), process.get()) != FALSE;
-  }
-  const auto kill_all = [&] {
-    if (in_job) ::TerminateJobObject(job.get(), 1);
-    ::TerminateProcess(process.get(), 1);
-  };
 
   PipeReader out(out_read.get(), /*keep=*/true);
   PipeReader err(err_read.get(), /*keep=*/false);
@@ -249,7 +266,6 @@ std::optional<std::string> capture_stdout(const std::filesystem::path& program,
   const DWORD wait_ms = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
   if (!drained || ::WaitForSingleObject(process.get(), wait_ms) != WAIT_OBJECT_0) {
     kill_all();
-    ::WaitForSingleObject(process.get(), INFINITE);
     out.take();
     err.take();
     return std::nullopt;
