@@ -191,10 +191,18 @@ bool same_types(const Json& a, const Json& b) {
 
 TEST(ParseOutputFidelity, MatchesTheStrictReader) {
   const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+  std::string wide = "{";
+  for (int i = 40; i > 0; --i)
+    wide += "\"k" + std::to_string(i % 25) + "\":" + std::to_string(i) + ",";
+  wide += "\"k3\":{\"k3\":0,\"k1\":[]}}";
   const std::vector<std::string> docs{
       R"({"i":-5,"u":5,"z":0,"f":1.0,"e":2.5e3,"max":18446744073709551615,"min":-9223372036854775808})",
       R"([18446744073709551616, -0.0, 1e-400, "\u00e9\ud83d\ude00", {"k":1,"k":2}])",
-      R"({"s":"a\"b\\c\n","t":true,"n":null,"o":{},"l":[]})", deep};
+      R"({"s":"a\"b\\c\n","t":true,"n":null,"o":{},"l":[]})", deep,
+      // Keys arrive in any order, repeated, sharing first bytes, beyond ASCII,
+      // with nested objects between the fields of their parent.
+      R"({"nome":1,"n":{"z":1,"a":{"k":0,"k":[{"b":2,"a":1}]}},"":0,"\u00e9":1,"z":2,"nome":3,"no":4})",
+      wide};
   for (const auto& doc : docs) {
     const Json expected = Json::parse(doc);
     EXPECT_TRUE(same_types(parse_script_output(doc), expected)) << doc.substr(0, 80);

@@ -2,8 +2,13 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "common/text.hpp"
 #include "probes/runner/process.hpp"
@@ -17,42 +22,92 @@ constexpr std::string_view kInterpreter = "powershell";
 // Builds the program's JSON value from the fast parser's tree with the same
 // number types nlohmann's reader gives (non-negative integers unsigned) and
 // the same rule for repeated keys (the last one wins).
-Json from_dom(simdjson::dom::element element) {
-  using Type = simdjson::dom::element_type;
-  switch (element.type()) {
-    case Type::ARRAY: {
-      Json::array_t list;
-      const simdjson::dom::array items = element.get_array().value_unsafe();
-      list.reserve(items.size());
-      for (const auto item : items) list.push_back(from_dom(item));
-      return Json(std::move(list));
-    }
-    case Type::OBJECT: {
-      Json::object_t object;
-      const simdjson::dom::object fields = element.get_object().value_unsafe();
-      for (const auto field : fields) {
-        object.insert_or_assign(std::string(field.key), from_dom(field.value));
+class TreeBuilder {
+ public:
+  Json build(simdjson::dom::element element) {
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+      case Type::ARRAY:
+        return build_list(element.get_array().value_unsafe());
+      case Type::OBJECT:
+        return build_object(element.get_object().value_unsafe());
+      case Type::INT64: {
+        const std::int64_t number = element.get_int64().value_unsafe();
+        if (number >= 0) return Json(static_cast<std::uint64_t>(number));
+        return Json(number);
       }
-      return Json(std::move(object));
+      case Type::UINT64:
+        return Json(element.get_uint64().value_unsafe());
+      case Type::DOUBLE:
+        return Json(element.get_double().value_unsafe());
+      case Type::STRING:
+        return Json(element.get_string().value_unsafe());
+      case Type::BOOL:
+        return Json(element.get_bool().value_unsafe());
+      case Type::NULL_VALUE:
+        break;
     }
-    case Type::INT64: {
-      const std::int64_t number = element.get_int64().value_unsafe();
-      if (number >= 0) return Json(static_cast<std::uint64_t>(number));
-      return Json(number);
-    }
-    case Type::UINT64:
-      return Json(element.get_uint64().value_unsafe());
-    case Type::DOUBLE:
-      return Json(element.get_double().value_unsafe());
-    case Type::STRING:
-      return Json(std::string(element.get_string().value_unsafe()));
-    case Type::BOOL:
-      return Json(element.get_bool().value_unsafe());
-    case Type::NULL_VALUE:
-      break;
+    return Json(nullptr);
   }
-  return Json(nullptr);
-}
+
+ private:
+  struct Field {
+    std::string_view key;
+    simdjson::dom::element value;
+  };
+
+  // The order of the map's own comparison (bytes as unsigned), deciding most
+  // pairs on the first byte without a library call.
+  static bool key_less(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a.front() != b.front()) {
+      return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+    }
+    return a < b;
+  }
+
+  Json build_list(simdjson::dom::array items) {
+    Json out(Json::value_t::array);
+    auto& list = out.get_ref<Json::array_t&>();
+    list.reserve(items.size());
+    for (const auto item : items) list.push_back(build(item));
+    return out;
+  }
+
+  // Fields go into the map already sorted, each placed at its end in constant
+  // time instead of searched for; that search was most of the build.
+  Json build_object(simdjson::dom::object fields) {
+    Json out(Json::value_t::object);
+    auto& object = out.get_ref<Json::object_t&>();
+    // One scratch list for the whole tree, used as a stack: nested objects
+    // push after this one's fields and pop back before it continues.
+    const std::size_t base = scratch_.size();
+    for (const auto field : fields) scratch_.push_back(Field{field.key, field.value});
+    const auto first = scratch_.begin() + static_cast<std::ptrdiff_t>(base);
+    const auto by_key = [](const Field& a, const Field& b) { return key_less(a.key, b.key); };
+    // Stable, so of repeated keys the one written last stays last.
+    if (scratch_.size() - base <= 16) {
+      for (auto it = first; it != scratch_.end(); ++it) {
+        const Field moving = *it;
+        auto hole = it;
+        for (; hole != first && by_key(moving, *(hole - 1)); --hole) *hole = *(hole - 1);
+        *hole = moving;
+      }
+    } else {
+      std::stable_sort(first, scratch_.end(), by_key);
+    }
+    const std::size_t end = scratch_.size();
+    for (std::size_t i = base; i < end; ++i) {
+      const Field field = scratch_[i];  // building the value may grow scratch_
+      if (i + 1 < end && scratch_[i + 1].key == field.key) continue;
+      object.emplace_hint(object.end(), std::piecewise_construct, std::forward_as_tuple(field.key),
+                          std::forward_as_tuple(build(field.value)));
+    }
+    scratch_.resize(base);
+    return out;
+  }
+
+  std::vector<Field> scratch_;
+};
 }  // namespace
 
 Json run_script(std::string_view script) { return run_script(script, kScriptTimeBound); }
@@ -123,7 +178,7 @@ Json parse_script_output(std::string_view stdout_bytes) {
   // so what is accepted does not depend on the fast path.
   simdjson::dom::parser parser;
   const auto parsed = parser.parse(document.data(), document.size(), /*realloc_if_needed=*/true);
-  if (parsed.error() == simdjson::SUCCESS) return from_dom(parsed.value_unsafe());
+  if (parsed.error() == simdjson::SUCCESS) return TreeBuilder().build(parsed.value_unsafe());
   // The program's JSON type reads, copies and writes values recursively, so a
   // document nested deeper than any script prints would overflow a worker's
   // stack later on; it counts as no result.
