@@ -74,14 +74,20 @@ void BM_FindTypeFWithSizes(benchmark::State& state) {
   run_find(state, "-type f -printf '%s\\n' | wc -l");
 }
 
+// The walk shares folders among threads: wall time is what the user waits
+// for, and the CPU column counts every thread of the process.
 BENCHMARK(BM_LinuxScanOver20kTempFiles)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_CountFilesOver20kTempFiles)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_FindTypeFWithSizes)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)

@@ -105,6 +105,34 @@ TEST(LinuxScanTemp, SymbolicLinksAreNeverFollowed) {
   EXPECT_EQ(tally.bytes, 1u);
 }
 
+TEST(LinuxScanTemp, WideAndDeepTreesAddUpExactly) {
+  // Folders are shared among threads; every file is counted once whoever
+  // lists its folder, including several roots and empty folders.
+  ScanTree t;
+  std::int64_t files = 0;
+  std::uint64_t bytes = 0;
+  for (int a = 0; a < 12; ++a) {
+    std::string dir = "tmp/a" + std::to_string(a);
+    for (int depth = 0; depth <= a % 5; ++depth) {
+      dir += "/d" + std::to_string(depth);
+      for (int f = 0; f < a + depth; ++f) {
+        t.file(dir + "/" + (f % 3 == 0 ? "." : "") + "f" + std::to_string(f),
+               std::string(static_cast<std::size_t>(a * 7 + f), 'x'));
+        ++files;
+        bytes += static_cast<std::uint64_t>(a * 7 + f);
+      }
+    }
+    t.dir(dir + "/empty");
+  }
+  t.file("other/one", "1");
+  for (int run = 0; run < 20; ++run) {
+    const TempTally tally =
+        count_files(std::vector<std::string>{t.path("tmp").string(), t.path("other").string()});
+    ASSERT_EQ(tally.files, files + 1);
+    ASSERT_EQ(tally.bytes, bytes + 1);
+  }
+}
+
 TEST(LinuxScanTemp, UnreadableFoldersAreSkipped) {
   ScanTree t;
   t.file("tmp/ok/one", "1");

@@ -10,9 +10,13 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "common/fs.hpp"
 #include "probes/scan/rules.hpp"
@@ -225,19 +229,84 @@ void walk_one(const std::string& dir, TempTally& tally, std::vector<std::string>
   }
 }
 
+// Folders shared out among a few threads. The walk costs one stat per file,
+// mostly kernel entry and name lookup, so it only gets faster with more
+// cores taking part; the totals are sums and do not depend on who counted.
+class SharedWalk {
+ public:
+  explicit SharedWalk(std::vector<std::string> folders) : pending_(std::move(folders)) {}
+
+  // Takes folders until none is left and none is being listed (which could
+  // still add some). Never throws: a failure stops every worker and is kept
+  // for rethrow_if_failed.
+  TempTally work() noexcept {
+    TempTally tally;
+    std::vector<std::string> found;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return failure_ || !pending_.empty() || busy_ == 0; });
+      if (failure_ || pending_.empty()) break;
+      std::string dir = std::move(pending_.back());
+      pending_.pop_back();
+      ++busy_;
+      lock.unlock();
+      std::exception_ptr failed;
+      try {
+        walk_one(dir, tally, found);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      lock.lock();
+      --busy_;
+      try {
+        for (auto& f : found) pending_.push_back(std::move(f));
+      } catch (...) {
+        if (!failed) failed = std::current_exception();
+      }
+      found.clear();
+      if (failed && !failure_) failure_ = failed;
+      if (failure_ || !pending_.empty() || busy_ == 0) wake_.notify_all();
+    }
+    return tally;
+  }
+
+  void rethrow_if_failed() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<std::string> pending_;
+  std::size_t busy_ = 0;
+  std::exception_ptr failure_;
+};
+
+void add(TempTally& into, const TempTally& more) {
+  into.files += more.files;
+  into.bytes += more.bytes;
+}
+
 }  // namespace
 
 TempTally count_files(const std::vector<std::string>& folders) {
+  SharedWalk walk(folders);
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<TempTally> helper_tallies(cores - 1);
   TempTally tally;
-  std::vector<std::string> pending = folders;
-  std::vector<std::string> found;
-  while (!pending.empty()) {
-    const std::string dir = std::move(pending.back());
-    pending.pop_back();
-    walk_one(dir, tally, found);
-    for (auto& f : found) pending.push_back(std::move(f));
-    found.clear();
+  {
+    std::vector<std::jthread> helpers;
+    for (auto& helper_tally : helper_tallies) {
+      try {
+        helpers.emplace_back([&walk, &helper_tally] { helper_tally = walk.work(); });
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: fewer workers, same totals
+      }
+    }
+    tally = walk.work();
   }
+  walk.rethrow_if_failed();
+  for (const auto& helper_tally : helper_tallies) add(tally, helper_tally);
   return tally;
 }
 

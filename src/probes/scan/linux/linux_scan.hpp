@@ -36,6 +36,7 @@ struct TempTally {
 
 // Regular files below `folder`, recursively, hidden ones included. Symbolic
 // links are never followed (nor counted); unreadable entries are skipped.
+// Folders are listed on up to four threads at once, one per core.
 TempTally count_files(const std::string& folder);
 TempTally count_files(const std::vector<std::string>& folders);
 
