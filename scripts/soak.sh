@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # Soak: the real app under Xvfb + openbox with its page polling as usual
 # (live_stats every second, live_slow every five), sampled at a fixed
-# interval: RSS of the UI and web processes, open file descriptors, threads,
-# child processes and zombies of the whole tree.
+# interval: memory of the UI and web processes, open file descriptors,
+# threads, child processes and zombies of the whole tree.
 #
-#   scripts/soak.sh [SECONDS] [INTERVAL] [WARM_UP]    (default 1800 30 300)
+#   scripts/soak.sh [SECONDS] [INTERVAL] [WARM_UP] [WEB_LIMIT_MB]
+#                                                  (default 1800 30 300 5)
 #
-# Passes when, after the warm-up, RSS grows by at most 5 MB, the descriptor and
+# Memory is each process's own resident memory: RSS less its shared-memory
+# pages. Those are the window's image buffers, shared with the X server and
+# between the UI and web processes; they are sized by the window, not by
+# time, and get touched in steps of several MB (a 1920x1080 frame is ~8 MB)
+# whenever a larger region repaints. They are printed (shm_kb) but not judged.
+#
+# Passes when, after the warm-up, the UI process's own memory grows by at most
+# 5 MB and the web processes' by at most WEB_LIMIT_MB, the descriptor and
 # thread counts end no higher than their highest during the warm-up, and no
 # zombie is ever seen. "End" and "after the warm-up" are the lowest of three
 # samples, taken for the UI and the web processes apart and then added: the
-# web process's collector swings RSS by several MB between samples, and the UI
-# process now and then holds a second window-sized backing buffer (~8 MB at
-# 1920x1080) for a while; the two swing at different moments, so the floor of
-# their sum would still carry one of the swings, while a leak raises the floor
-# of the process that leaks. tests/suites/soak-short.sh runs a
-# 3-minute variant. Samples are also written to $KOVATUNE_SOAK_OUT/soak.csv
+# web process's collector swings its memory by several MB between samples, at
+# other moments than the UI's allocator, so the floor of their sum would still
+# carry one of the swings, while a leak raises the floor of the process that
+# leaks. tests/suites/soak-short.sh runs a
+# 3-minute variant; the page's script heap is still settling in its first
+# minutes (it climbs a few MB and then holds for the rest of a 30-minute run),
+# so that variant gives the web processes a limit that only a gross leak
+# crosses, while the UI process, where the bridge and the probes run, keeps
+# the 5 MB one. Samples are also written to $KOVATUNE_SOAK_OUT/soak.csv
 # when that is set.
 set -uo pipefail
 . "$(dirname "$0")/../tests/e2e-real/lib.sh"
@@ -23,6 +34,7 @@ duration=${1:-1800}
 interval=${2:-30}
 warm_up=${3:-300}
 limit_kb=$((5 * 1024))
+web_limit_kb=$((${4:-5} * 1024))
 
 rx_start_x
 rx_start_app
@@ -33,29 +45,33 @@ shown=$(rx_wait_dashboard 60)
 # From here on nothing drives the page: it polls by itself.
 
 csv=${KOVATUNE_SOAK_OUT:+$KOVATUNE_SOAK_OUT/soak.csv}
-[ -n "$csv" ] && { mkdir -p "$KOVATUNE_SOAK_OUT"; echo "t_s,rss_ui_kb,rss_web_kb,fds,threads,children,zombies" >"$csv"; }
-printf '%6s %10s %11s %5s %8s %9s %8s\n' t_s rss_ui_kb rss_web_kb fds threads children zombies
+[ -n "$csv" ] && { mkdir -p "$KOVATUNE_SOAK_OUT"; echo "t_s,own_ui_kb,own_web_kb,shm_kb,fds,threads,children,zombies" >"$csv"; }
+printf '%6s %10s %11s %8s %5s %8s %9s %8s\n' t_s own_ui_kb own_web_kb shm_kb fds threads children zombies
 samples=()
 zombies_seen=0
 start=$SECONDS
 while :; do
   t=$((SECONDS - start))
-  ui=$(awk '/^VmRSS:/ {print $2}' /proc/"$rx_app_pid"/status 2>/dev/null)
-  [ -n "$ui" ] || { echo "soak: the app is gone after $t s"; exit 1; }
-  total=$(rx_tree_rss_kb "$rx_app_pid")
-  fds=0 threads=0 children=0 zombies=0
+  [ -e /proc/"$rx_app_pid"/status ] || { echo "soak: the app is gone after $t s"; exit 1; }
+  ui=0 web=0 shm=0 fds=0 threads=0 children=0 zombies=0
   for pid in $(rx_descendants "$rx_app_pid"); do
-    n=$(ls /proc/"$pid"/fd 2>/dev/null | wc -l)
-    fds=$((fds + n))
-    n=$(awk '/^Threads:/ {print $2}' /proc/"$pid"/status 2>/dev/null)
-    threads=$((threads + ${n:-0}))
-    [ "$pid" != "$rx_app_pid" ] && children=$((children + 1))
-    [ "$(awk '/^State:/ {print $2}' /proc/"$pid"/status 2>/dev/null)" = Z ] && zombies=$((zombies + 1))
+    read -r rss shmem nthreads state < <(awk '/^VmRSS:/ {r = $2} /^RssShmem:/ {s = $2}
+      /^Threads:/ {n = $2} /^State:/ {z = $2} END {print r + 0, s + 0, n + 0, z}' /proc/"$pid"/status 2>/dev/null)
+    if [ "$pid" = "$rx_app_pid" ]; then
+      ui=$((rss - shmem))
+    else
+      web=$((web + rss - shmem))
+      children=$((children + 1))
+    fi
+    shm=$((shm + shmem))
+    fds=$((fds + $(ls /proc/"$pid"/fd 2>/dev/null | wc -l)))
+    threads=$((threads + nthreads))
+    [ "$state" = Z ] && zombies=$((zombies + 1))
   done
   zombies_seen=$((zombies_seen + zombies))
-  printf '%6d %10d %11d %5d %8d %9d %8d\n' "$t" "$ui" $((total - ui)) "$fds" "$threads" "$children" "$zombies"
-  [ -n "$csv" ] && echo "$t,$ui,$((total - ui)),$fds,$threads,$children,$zombies" >>"$csv"
-  samples+=("$t $ui $((total - ui)) $fds $threads")
+  printf '%6d %10d %11d %8d %5d %8d %9d %8d\n' "$t" "$ui" "$web" "$shm" "$fds" "$threads" "$children" "$zombies"
+  [ -n "$csv" ] && echo "$t,$ui,$web,$shm,$fds,$threads,$children,$zombies" >>"$csv"
+  samples+=("$t $ui $web $fds $threads")
   [ "$t" -ge "$duration" ] && break
   sleep $((interval - (SECONDS - start - t) > 0 ? interval - (SECONDS - start - t) : 0))
 done
@@ -84,16 +100,18 @@ floor() {  # floor FIELD SAMPLE...: lowest value of that field
 }
 head3=("${after[0]}" "${after[1]}" "${after[2]}")
 tail3=("${after[n - 3]}" "${after[n - 2]}" "${after[n - 1]}")
-first=$(($(floor 2 "${head3[@]}") + $(floor 3 "${head3[@]}")))
-last=$(($(floor 2 "${tail3[@]}") + $(floor 3 "${tail3[@]}")))
+ui_first=$(floor 2 "${head3[@]}") ui_last=$(floor 2 "${tail3[@]}")
+web_first=$(floor 3 "${head3[@]}") web_last=$(floor 3 "${tail3[@]}")
 end_fds=$(floor 4 "${tail3[@]}")
 end_threads=$(floor 5 "${tail3[@]}")
-growth=$((last - first))
-printf 'UI process: %d -> %d kB, web processes: %d -> %d kB (lowest of three samples)\n' \
-  "$(floor 2 "${head3[@]}")" "$(floor 2 "${tail3[@]}")" "$(floor 3 "${head3[@]}")" "$(floor 3 "${tail3[@]}")"
 ok=1
-printf 'RSS after warm-up %d kB, at the end %d kB: growth %d kB (limit %d kB)\n' "$first" "$last" "$growth" "$limit_kb"
-[ "$growth" -le "$limit_kb" ] || { echo "FAIL RSS grew"; ok=0; }
+printf 'own memory (lowest of three samples) after warm-up -> at the end:\n'
+printf '  UI process     %d -> %d kB: growth %d kB (limit %d kB)\n' \
+  "$ui_first" "$ui_last" $((ui_last - ui_first)) "$limit_kb"
+[ $((ui_last - ui_first)) -le "$limit_kb" ] || { echo "FAIL the UI process's memory grew"; ok=0; }
+printf '  web processes  %d -> %d kB: growth %d kB (limit %d kB)\n' \
+  "$web_first" "$web_last" $((web_last - web_first)) "$web_limit_kb"
+[ $((web_last - web_first)) -le "$web_limit_kb" ] || { echo "FAIL the web processes' memory grew"; ok=0; }
 printf 'fds: highest during warm-up %d, at the end %d\n' "$warm_fds" "$end_fds"
 [ "$end_fds" -le "$warm_fds" ] || { echo "FAIL descriptors grew"; ok=0; }
 printf 'threads: highest during warm-up %d, at the end %d\n' "$warm_threads" "$end_threads"
