@@ -73,8 +73,8 @@ class TreeBuilder {
     return out;
   }
 
-  // Fields go into the map already sorted, each placed at its end in constant
-  // time instead of searched for; that search was most of the build.
+  // Fields go into the map already sorted, each placed at its end with one
+  // comparison instead of a search from the root for every key.
   Json build_object(simdjson::dom::object fields) {
     Json out(Json::value_t::object);
     auto& object = out.get_ref<Json::object_t&>();
