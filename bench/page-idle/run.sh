@@ -7,6 +7,8 @@
 #   bench/page-idle/run.sh                 # 60 s per run
 #   DURATION=20 bench/page-idle/run.sh     # quicker look
 #   APP=/path/to/kovatune-identificador bench/page-idle/run.sh
+#   RUNS="app reduced" bench/page-idle/run.sh   # a subset of: app reduced
+#                                              # chromium chromium-reduced
 #
 # Reduced motion reaches WebKitGTK through GTK's own setting
 # (gtk-enable-animations=false in a private settings.ini), and Chromium
@@ -87,7 +89,7 @@ run_app() { # label reduced(0|1) [extra env...]
   local pid=$!
   sleep "$WARMUP"
   measure "$label" "$pid" "$DURATION"
-  if [ "$reduced" = 0 ] && [ -n "${MINIMIZED:-1}" ] && [ $# -eq 0 ]; then
+  if [ "$reduced" = 0 ] && [ -n "${MINIMIZED-1}" ] && [ $# -eq 0 ]; then
     local win
     win=$(DISPLAY=$disp xdotool search --pid "$pid" --onlyvisible 2>/dev/null | head -1)
     if [ -n "$win" ]; then
@@ -114,10 +116,11 @@ run_chromium() { # label reduced(0|1)
 export DISPLAY=$disp
 
 echo "idle dashboard, ${DURATION}s per run, % of one core (UI + web processes), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
-run_app "app" 0
-run_app "app, reduced motion" 1
-run_chromium "chromium --app" 0
-run_chromium "chromium --app, reduced motion" 1
+RUNS=" ${RUNS:-app reduced chromium chromium-reduced} "
+[[ $RUNS == *" app "* ]] && run_app "app" 0
+[[ $RUNS == *" reduced "* ]] && run_app "app, reduced motion" 1
+[[ $RUNS == *" chromium "* ]] && run_chromium "chromium --app" 0
+[[ $RUNS == *" chromium-reduced "* ]] && run_chromium "chromium --app, reduced motion" 1
 if [ -n "${POLICIES:-}" ]; then
   run_app "app, compositing off" 0 WEBKIT_DISABLE_COMPOSITING_MODE=1
 fi
