@@ -3,7 +3,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import './styles.css';
-import './lib/visibility';
+import { paintsInSoftware } from './lib/visibility';
 import { startMotionClock } from './lib/motionClock';
 
 createRoot(document.getElementById('root')!).render(
@@ -12,6 +12,8 @@ createRoot(document.getElementById('root')!).render(
   </StrictMode>,
 );
 
-// Four ticks a second: as fast as the quickest decoration steps, while the
-// idle dashboard renders a handful of frames a second instead of sixty.
-startMotionClock(250);
+// Where every frame is painted in software, a repaint of the dashboard costs
+// tens of milliseconds of CPU whatever moved; there the decorations step once
+// a second, as the live figures do, instead of at their own pace.
+// Web views that composite on the GPU keep the full motion.
+if (paintsInSoftware()) startMotionClock(1000);

@@ -2,7 +2,7 @@
 // but a running CSS animation still keeps the engine's rendering loop going
 // at its full frame rate; without a compositor every one of those frames
 // costs a style pass and often a repaint. Holding them paused and moving them
-// to where the document timeline says they should be a few times a second
+// to where the document timeline says they should be at a slower tick
 // keeps their keyframes and timing and lets the page render only at those
 // ticks. Finite animations (entries, bars filling) are left alone, and so is
 // everything while the page is hidden.

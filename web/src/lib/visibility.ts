@@ -12,7 +12,9 @@ function syncVisibility(): void {
   document.documentElement.classList.toggle('paused', document.visibilityState === 'hidden');
 }
 
-function blurIsSkipped(): boolean {
+/** True inside the Linux host's web view, which paints every frame in
+ * software (see the note on `no-blur` above). */
+export function paintsInSoftware(): boolean {
   const ua = navigator.userAgent;
   return window.__KOVATUNE__ !== undefined && /Linux/.test(ua) && /AppleWebKit/.test(ua) && !/Chrome|Edg\//.test(ua);
 }
@@ -20,7 +22,6 @@ function blurIsSkipped(): boolean {
 if (typeof document !== 'undefined') {
   syncVisibility();
   document.addEventListener('visibilitychange', syncVisibility);
-  if (blurIsSkipped()) document.documentElement.classList.add('no-blur');
+  if (paintsInSoftware()) document.documentElement.classList.add('no-blur');
 }
 
-export {};
