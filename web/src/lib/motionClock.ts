@@ -7,8 +7,6 @@
 // ticks. Finite animations (entries, bars filling) are left alone, and so is
 // everything while the page is hidden.
 
-type Clocked = { anim: Animation; origin: number };
-
 function isEndless(anim: Animation): boolean {
   const timing = anim.effect?.getComputedTiming();
   return timing !== undefined && timing.iterations === Infinity;
@@ -18,36 +16,32 @@ function isEndless(anim: Animation): boolean {
  * animations run freely again. */
 export function startMotionClock(periodMs: number, doc: Document = document): () => void {
   if (typeof doc.getAnimations !== 'function') return () => {};
-  const held = new Map<Animation, Clocked>();
-  const now = (): number | null => {
-    const t = doc.timeline?.currentTime;
-    return typeof t === 'number' ? t : null;
-  };
+  // Each held animation's start on the document timeline.
+  const origins = new Map<Animation, number>();
   const tick = (): void => {
-    const t = now();
-    if (t === null || doc.visibilityState === 'hidden') return;
+    const t = doc.timeline?.currentTime;
+    if (typeof t !== 'number' || doc.visibilityState === 'hidden') return;
     const live = new Set<Animation>();
     for (const anim of doc.getAnimations()) {
       if (!isEndless(anim)) continue;
       live.add(anim);
-      let entry = held.get(anim);
-      if (entry === undefined) {
-        if (anim.playState !== 'running') continue;
+      let origin = origins.get(anim);
+      if (origin === undefined) {
         const current = anim.currentTime;
-        if (typeof current !== 'number') continue;
-        entry = { anim, origin: t - current };
-        held.set(anim, entry);
+        if (anim.playState !== 'running' || typeof current !== 'number') continue;
+        origin = t - current;
+        origins.set(anim, origin);
         anim.pause();
       }
-      anim.currentTime = t - entry.origin;
+      anim.currentTime = t - origin;
     }
-    for (const anim of held.keys()) if (!live.has(anim)) held.delete(anim);
+    for (const anim of origins.keys()) if (!live.has(anim)) origins.delete(anim);
   };
   const timer = setInterval(tick, periodMs);
   tick();
   return () => {
     clearInterval(timer);
-    for (const { anim } of held.values()) anim.play();
-    held.clear();
+    for (const anim of origins.keys()) anim.play();
+    origins.clear();
   };
 }
