@@ -120,10 +120,9 @@ echo "zombies seen: $zombies_seen"
 [ "$zombies_seen" -eq 0 ] || { echo "FAIL zombie processes"; ok=0; }
 
 rx_js 'window.__KOVATUNE__.window.close(); return 0' >/dev/null
-for _ in $(seq 100); do kill -0 "$rx_app_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$rx_app_pid"
-status=$?
+rx_wait_exit
+status=$rx_status
 echo "exit status after close: $status"
-[ "$status" -eq 0 ] || ok=0
+[ "$status" = 0 ] || ok=0
 [ "$ok" -eq 1 ] && echo "soak: pass" || echo "soak: FAIL"
 [ "$ok" -eq 1 ]

@@ -19,11 +19,6 @@ work=$rx_work
 rx_need import
 [ -x "$rx_app" ] || { echo "app-e2e: $rx_app not built"; exit 1; }
 
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
 
 # --- start-up failure: no display ---------------------------------------------
 env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" timeout 30 "$rx_app" >"$work/nodisplay.out" 2>"$work/nodisplay.err" </dev/null
@@ -35,29 +30,19 @@ check "without a display start-up fails with the program's error (status $nodisp
 # handler that records its argv
 rx_start_x
 rx_start_app
-home=$rx_home
-app_pid=$rx_app_pid
-js() { rx_js "$@"; }
-js_is() {  # js_is BODY EXPECTED_JSON
-  local got
-  got=$(js "$1")
-  if [ "$got" != "$2" ]; then echo "     got $got, want $2"; return 1; fi
-}
 
 loaded=$(rx_expect load-finished 30)
 check "page finishes loading on the private origin" test "${loaded#* }" = "kovatune://app/"
-[ -n "$loaded" ] || { cat "$work/app.stderr"; finish; }
+[ -n "$loaded" ] || { cat "$work/app.stderr"; rx_finish; }
 
-rx_find_window || { echo "app-e2e: window not found"; failed=$((failed + 1)); finish; }
+rx_find_window || { echo "app-e2e: window not found"; failed=$((failed + 1)); rx_finish; }
 wid=$rx_wid
-geometry() { rx_geometry; }
-wait_geometry() { rx_wait_geometry "$@"; }
 net_state() { xprop -id "$wid" _NET_WM_STATE; }
 
 # --- window -------------------------------------------------------------------
 check "title is \"Kovatune · Identificador\"" \
   bash -c "xprop -id $wid _NET_WM_NAME | grep -qF '= \"Kovatune · Identificador\"'"
-check "opens maximized" wait_geometry "0 0 $screen_w $screen_h"
+check "opens maximized" rx_wait_geometry "0 0 $screen_w $screen_h"
 check "window manager marks it maximized" bash -c "xprop -id $wid _NET_WM_STATE | grep -q MAXIMIZED_HORZ"
 check "no system decorations" bash -c "xprop -id $wid _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0, 0x0'"
 check "has the program's icon set" bash -c "xprop -id $wid _NET_WM_ICON | head -c 200 | grep -q 'Icon (16 x 16)\\|Icon (256 x 256)\\|Icon (24 x 24)'"
@@ -65,65 +50,65 @@ check "has a taskbar entry (not skip-taskbar)" bash -c "! xprop -id $wid _NET_WM
 
 # --- page served from the embedded table --------------------------------------
 check "page script comes from the private origin" \
-  js_is 'return document.querySelector("script[type=module]").src.startsWith("kovatune://app/a/")' true
-check "React rendered into #root" js_is 'return document.getElementById("root").childElementCount > 0' true
+  rx_js_is 'return document.querySelector("script[type=module]").src.startsWith("kovatune://app/a/")' true
+check "React rendered into #root" rx_js_is 'return document.getElementById("root").childElementCount > 0' true
 check "unknown path falls back to index.html" \
-  js_is 'const r = await fetch("/nao/existe/"); return [r.status, r.headers.get("content-type"), (await r.text()).includes("<div id=\"root\">")]' \
+  rx_js_is 'const r = await fetch("/nao/existe/"); return [r.status, r.headers.get("content-type"), (await r.text()).includes("<div id=\"root\">")]' \
   '[200,"text/html",true]'
 check "script served as text/javascript" \
-  js_is 'const r = await fetch(document.querySelector("script[type=module]").src); return r.headers.get("content-type")' '"text/javascript"'
-check "page runs in a secure context" js_is 'return isSecureContext' true
-check "page sees the dark theme" js_is 'return matchMedia("(prefers-color-scheme: dark)").matches' true
+  rx_js_is 'const r = await fetch(document.querySelector("script[type=module]").src); return r.headers.get("content-type")' '"text/javascript"'
+check "page runs in a secure context" rx_js_is 'return isSecureContext' true
+check "page sees the dark theme" rx_js_is 'return matchMedia("(prefers-color-scheme: dark)").matches' true
 
 # --- bridge -------------------------------------------------------------------
 check "bridge round trip (live_stats)" \
-  js_is 'const s = await window.__KOVATUNE__.invoke("live_stats"); return typeof s.ramTotalGB === "number" && s.ramTotalGB > 0' true
+  rx_js_is 'const s = await window.__KOVATUNE__.invoke("live_stats"); return typeof s.ramTotalGB === "number" && s.ramTotalGB > 0' true
 check "arguments to live_stats are ignored" \
-  js_is 'const s = await window.__KOVATUNE__.invoke("live_stats", {x: 1}); return typeof s.ramPct' '"number"'
+  rx_js_is 'const s = await window.__KOVATUNE__.invoke("live_stats", {x: 1}); return typeof s.ramPct' '"number"'
 check "a name in the wrong case is no command" \
-  js_is 'try { await window.__KOVATUNE__.invoke("Live_stats"); return "resolved" } catch (e) { return typeof e }' '"string"'
+  rx_js_is 'try { await window.__KOVATUNE__.invoke("Live_stats"); return "resolved" } catch (e) { return typeof e }' '"string"'
 check "an allowed link reaches the URL handler" \
-  js_is 'return await window.__KOVATUNE__.invoke("open_url", {url: "https://example.com/ok"})' null
+  rx_js_is 'return await window.__KOVATUNE__.invoke("open_url", {url: "https://example.com/ok"})' null
 sleep 0.5
 check "the handler got the link as one argument" grep -qx 'https://example.com/ok' "$work/opened.txt"
 forged='return await window.webkit.messageHandlers.kovatune.postMessage(JSON.stringify({KEY op: "invoke", command: "open_url", args: {url: "https://example.com/forged"}}))'
-check "a forged key is refused" js_is "${forged/KEY/key: \"0\".repeat(64),}" '{"ok":false,"value":"pedido recusado"}'
-check "a request without a key is refused" js_is "${forged/KEY/}" '{"ok":false,"value":"pedido recusado"}'
+check "a forged key is refused" rx_js_is "${forged/KEY/key: \"0\".repeat(64),}" '{"ok":false,"value":"pedido recusado"}'
+check "a request without a key is refused" rx_js_is "${forged/KEY/}" '{"ok":false,"value":"pedido recusado"}'
 check "a non-string message is refused" \
-  js_is 'return await window.webkit.messageHandlers.kovatune.postMessage({op: "invoke"})' '{"ok":false,"value":"pedido recusado"}'
+  rx_js_is 'return await window.webkit.messageHandlers.kovatune.postMessage({op: "invoke"})' '{"ok":false,"value":"pedido recusado"}'
 sleep 0.5
 check "no command ran for the refused requests" bash -c "! grep -q forged '$work/opened.txt'"
 check "only the fixed window operations exist" \
-  js_is 'return Object.keys(window.__KOVATUNE__.window).sort()' '["close","isMaximized","minimize","startDragging","toggleMaximize"]'
+  rx_js_is 'return Object.keys(window.__KOVATUNE__.window).sort()' '["close","isMaximized","minimize","startDragging","toggleMaximize"]'
 check "the shell object cannot be replaced" \
-  js_is 'const before = window.__KOVATUNE__; try { window.__KOVATUNE__ = {}; } catch {} return window.__KOVATUNE__ === before' true
+  rx_js_is 'const before = window.__KOVATUNE__; try { window.__KOVATUNE__ = {}; } catch {} return window.__KOVATUNE__ === before' true
 
 # --- navigation ---------------------------------------------------------------
 check "navigation away is refused" \
-  js_is 'location.href = "https://example.com/"; await new Promise(r => setTimeout(r, 1500)); return location.href' '"kovatune://app/"'
+  rx_js_is 'location.href = "https://example.com/"; await new Promise(r => setTimeout(r, 1500)); return location.href' '"kovatune://app/"'
 check "file: navigation is refused" \
-  js_is 'location.href = "file:///etc/passwd"; await new Promise(r => setTimeout(r, 800)); return location.href' '"kovatune://app/"'
-check "new windows are refused" js_is 'return window.open("kovatune://app/") === null' true
+  rx_js_is 'location.href = "file:///etc/passwd"; await new Promise(r => setTimeout(r, 800)); return location.href' '"kovatune://app/"'
+check "new windows are refused" rx_js_is 'return window.open("kovatune://app/") === null' true
 
 # --- window operations --------------------------------------------------------
-check "is-maximized answers true" js_is 'return await window.__KOVATUNE__.window.isMaximized()' true
-js 'window.__resized = 0; window.__KOVATUNE__.onResized(() => window.__resized++); return 0' >/dev/null
-js 'await window.__KOVATUNE__.window.toggleMaximize(); return 0' >/dev/null
-check "restore gives 1440x900 centred" wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900"
+check "is-maximized answers true" rx_js_is 'return await window.__KOVATUNE__.window.isMaximized()' true
+rx_js 'window.__resized = 0; window.__KOVATUNE__.onResized(() => window.__resized++); return 0' >/dev/null
+rx_js 'await window.__KOVATUNE__.window.toggleMaximize(); return 0' >/dev/null
+check "restore gives 1440x900 centred" rx_wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900"
 sleep 0.3
-check "resized event reached the page" js_is 'return window.__resized > 0' true
-check "is-maximized answers false" js_is 'return await window.__KOVATUNE__.window.isMaximized()' false
+check "resized event reached the page" rx_js_is 'return window.__resized > 0' true
+check "is-maximized answers false" rx_js_is 'return await window.__KOVATUNE__.window.isMaximized()' false
 xdotool windowsize "$wid" 600 400
 sleep 1
-read -r _ _ w h <<<"$(geometry)"
+read -r _ _ w h <<<"$(rx_geometry)"
 check "cannot go below 1100x680 (got ${w}x${h})" test "$w" -ge 1100 -a "$h" -ge 680
 xdotool windowsize "$wid" 1440 900
 xdotool windowmove "$wid" 240 90
 sleep 0.5
 
 # A drag region placed by the test, with a button inside it.
-js 'const d = document.createElement("div"); d.id = "e2e-drag"; d.setAttribute("data-drag-region", ""); d.style.cssText = "position:fixed;left:100px;top:100px;width:300px;height:60px;z-index:99999;background:#444"; const b = document.createElement("button"); b.textContent = "b"; b.style.cssText = "position:absolute;left:250px;top:10px;width:40px;height:40px"; d.append(b); document.body.append(d); window.__pageSaw = 0; document.addEventListener("mousedown", () => window.__pageSaw++); return 0' >/dev/null
-read -r x0 y0 _ _ <<<"$(geometry)"
+rx_js 'const d = document.createElement("div"); d.id = "e2e-drag"; d.setAttribute("data-drag-region", ""); d.style.cssText = "position:fixed;left:100px;top:100px;width:300px;height:60px;z-index:99999;background:#444"; const b = document.createElement("button"); b.textContent = "b"; b.style.cssText = "position:absolute;left:250px;top:10px;width:40px;height:40px"; d.append(b); document.body.append(d); window.__pageSaw = 0; document.addEventListener("mousedown", () => window.__pageSaw++); return 0' >/dev/null
+read -r x0 y0 _ _ <<<"$(rx_geometry)"
 drag() {  # drag FROM_X FROM_Y: press, then ten steps of (10, 6) px, then release
   xdotool mousemove --window "$wid" "$1" "$2" mousedown 1
   sleep 0.3
@@ -137,51 +122,40 @@ drag() {  # drag FROM_X FROM_Y: press, then ten steps of (10, 6) px, then releas
   sleep 0.5
 }
 drag 150 130
-read -r x1 y1 _ _ <<<"$(geometry)"
+read -r x1 y1 _ _ <<<"$(rx_geometry)"
 check "a press on a drag region moves the window" test "$x1" -gt "$x0" -a "$y1" -gt "$y0"
-check "the page did not see the drag-region press" js_is 'return window.__pageSaw' 0
+check "the page did not see the drag-region press" rx_js_is 'return window.__pageSaw' 0
 drag 370 130
-read -r x2 y2 _ _ <<<"$(geometry)"
+read -r x2 y2 _ _ <<<"$(rx_geometry)"
 check "a press on a button inside it does not move the window" test "$x2" = "$x1" -a "$y2" = "$y1"
 xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1
-check "a double press on a drag region toggles maximize" wait_geometry "0 0 $screen_w $screen_h"
+check "a double press on a drag region toggles maximize" rx_wait_geometry "0 0 $screen_w $screen_h"
 xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1
-wait_geometry "$x1 $y1 1440 900" >/dev/null || wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900" >/dev/null
+rx_wait_geometry "$x1 $y1 1440 900" >/dev/null || rx_wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900" >/dev/null
 # Under load the second double press can arrive as two single presses; the
 # edge-resize check below needs a restored window either way.
-if [ "$(geometry)" = "0 0 $screen_w $screen_h" ]; then
-  js 'window.__KOVATUNE__.window.toggleMaximize(); return 0' >/dev/null
-  wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900" >/dev/null || sleep 1
+if [ "$(rx_geometry)" = "0 0 $screen_w $screen_h" ]; then
+  rx_js 'window.__KOVATUNE__.window.toggleMaximize(); return 0' >/dev/null
+  rx_wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900" >/dev/null || sleep 1
 fi
-read -r xr yr wr hr <<<"$(geometry)"
+read -r xr yr wr hr <<<"$(rx_geometry)"
 xdotool mousemove --window "$wid" $((wr - 2)) $((hr / 2)) mousedown 1
 sleep 0.3
 xdotool mousemove_relative -- 80 0
 sleep 0.3
 xdotool mouseup 1
 sleep 0.5
-read -r _ _ w3 _ <<<"$(geometry)"
+read -r _ _ w3 _ <<<"$(rx_geometry)"
 check "the right edge resizes the frameless window ($wr -> $w3)" test "$w3" -gt "$wr"
 
 # --- screenshot, close ---------------------------------------------------------
-js 'document.getElementById("e2e-drag").remove(); await window.__KOVATUNE__.window.toggleMaximize(); await new Promise(r => setTimeout(r, 1500)); return 0' >/dev/null
+rx_js 'document.getElementById("e2e-drag").remove(); await window.__KOVATUNE__.window.toggleMaximize(); await new Promise(r => setTimeout(r, 1500)); return 0' >/dev/null
 import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" "$out_dir/app-e2e.png"
 check "screenshot taken ($out_dir/app-e2e.png)" test -s "$out_dir/app-e2e.png"
 
 printf '%s\n' 'window.__KOVATUNE__.window.close(); return 0' >&"$rx_in"
-status=timeout
-for _ in $(seq 100); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
+rx_wait_exit
+status=$rx_status
 check "close ends the process with status 0 (got $status)" test "$status" = 0
-check "nothing written under the user's home" test -z "$(find "$home" -type f | head -1)"
-if [ -s "$work/app.stderr" ]; then
-  echo "--- app stderr"
-  head -20 "$work/app.stderr"
-fi
-finish
+check "nothing written under the user's home" test -z "$(find "$rx_home" -type f | head -1)"
+rx_finish

@@ -106,6 +106,39 @@ rx_js() {
   jq -cS 'if .ok then .value else {error: .error} end' <<<"$reply"
 }
 
+# rx_js_is BODY EXPECTED_JSON: for `check`.
+rx_js_is() {
+  local got
+  got=$(rx_js "$1")
+  if [ "$got" != "$2" ]; then echo "     got ${got:0:300}, want $2"; return 1; fi
+}
+
+# Waits up to 10 s for the app to end; sets rx_status to its exit status or
+# "timeout". (Not for $(...): a subshell cannot wait for the app.)
+rx_wait_exit() {
+  rx_status=timeout
+  for _ in $(seq 100); do
+    if ! kill -0 "$rx_app_pid" 2>/dev/null; then
+      wait "$rx_app_pid"
+      rx_status=$?
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+# Closing line of a suite that sourced tests/lib/checks.sh; the app's stderr
+# when something failed.
+rx_finish() {
+  if [ "$failed" -gt 0 ] && [ -s "$rx_work/app.stderr" ]; then
+    echo "--- app stderr"
+    head -20 "$rx_work/app.stderr"
+  fi
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
 rx_find_window() {
   rx_wid=
   for _ in $(seq 100); do
@@ -155,27 +188,17 @@ rx_descendants() {
   echo "$pid"
   for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do rx_descendants "$child"; done
 }
-rx_tree_rss_kb() {
+# rx_tree_sum PID FILE AWK: adds up what AWK prints from /proc/<pid>/FILE of
+# each live process in the tree.
+rx_tree_sum() {
   local sum=0 pid v
   for pid in $(rx_descendants "$1"); do
-    v=$(awk '/^VmRSS:/ {print $2}' /proc/"$pid"/status 2>/dev/null)
+    v=$(awk "$3" /proc/"$pid"/"$2" 2>/dev/null)
     sum=$((sum + ${v:-0}))
   done
   echo "$sum"
 }
-rx_tree_pss_kb() {
-  local sum=0 pid v
-  for pid in $(rx_descendants "$1"); do
-    v=$(awk '/^Pss:/ {print $2}' /proc/"$pid"/smaps_rollup 2>/dev/null)
-    sum=$((sum + ${v:-0}))
-  done
-  echo "$sum"
-}
-rx_tree_cpu_ticks() {  # utime + stime of the live processes, in clock ticks
-  local sum=0 pid v
-  for pid in $(rx_descendants "$1"); do
-    v=$(awk '{sub(/.*\) /, ""); print $12 + $13}' /proc/"$pid"/stat 2>/dev/null)
-    sum=$((sum + ${v:-0}))
-  done
-  echo "$sum"
-}
+rx_tree_rss_kb() { rx_tree_sum "$1" status '/^VmRSS:/ {print $2}'; }
+rx_tree_pss_kb() { rx_tree_sum "$1" smaps_rollup '/^Pss:/ {print $2}'; }
+# utime + stime, in clock ticks
+rx_tree_cpu_ticks() { rx_tree_sum "$1" stat '{sub(/.*\) /, ""); print $12 + $13}'; }

@@ -15,20 +15,6 @@ set -uo pipefail
 rx_need strace /usr/bin/python3
 
 . "$(dirname "$0")/../lib/checks.sh"
-finish() {
-  if [ "$failed" -gt 0 ] && [ -s "$rx_work/app.stderr" ]; then
-    echo "--- app stderr"
-    head -20 "$rx_work/app.stderr"
-  fi
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
-js_is() {  # js_is BODY EXPECTED_JSON
-  local got
-  got=$(rx_js "$1")
-  if [ "$got" != "$2" ]; then echo "     got ${got:0:300}, want $2"; return 1; fi
-}
 
 rx_start_x
 # Network syscalls of the whole process tree; seccomp keeps the cost low.
@@ -36,8 +22,8 @@ rx_start_app strace -f --seccomp-bpf -e trace=connect -o "$rx_work/net.trace"
 
 loaded=$(rx_expect load-finished 60)
 check "page finishes loading on the private origin" test "${loaded#* }" = "kovatune://app/"
-[ -n "$loaded" ] || finish
-rx_find_window || { echo "window not found"; failed=$((failed + 1)); finish; }
+[ -n "$loaded" ] || rx_finish
+rx_find_window || { echo "window not found"; failed=$((failed + 1)); rx_finish; }
 
 # --- start-up: the three calls answered, the dashboard with real data ---------
 shown=$(rx_wait_dashboard 60)
@@ -46,32 +32,32 @@ shown_s=$SECONDS
 
 host=$(hostname)
 check "top bar shows this machine's name ($host)" \
-  js_is 'return document.querySelector(".top .host b").textContent' "\"$host\""
+  rx_js_is 'return document.querySelector(".top .host b").textContent' "\"$host\""
 inventory=$(rx_js 'return await window.__KOVATUNE__.invoke("sys_info")')
 cpu=$(jq -r '.cpu // ""' <<<"$inventory")
 model=$(awk -F': *' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 check "sys_info names this machine's processor ($cpu)" \
   test -n "$cpu" -a "${cpu%% *}" = "${model%% *}"
 check "the hardware card shows that processor" \
-  js_is "return document.body.innerText.includes($(jq -c '.cpu' <<<"$inventory"))" true
+  rx_js_is "return document.body.innerText.includes($(jq -c '.cpu' <<<"$inventory"))" true
 mem_kb=$(awk '/^MemTotal/ {print $2}' /proc/meminfo)
 check "live_stats reports this machine's memory" \
-  js_is "const s = await window.__KOVATUNE__.invoke(\"live_stats\"); return Math.abs(s.ramTotalGB - $mem_kb / 1048576) < 0.6" true
+  rx_js_is "const s = await window.__KOVATUNE__.invoke(\"live_stats\"); return Math.abs(s.ramTotalGB - $mem_kb / 1048576) < 0.6" true
 games=$(rx_js 'return (await window.__KOVATUNE__.invoke("games_list")).length')
 if [ "$games" = 0 ]; then
   check "games section shows its empty text (no games here)" \
-    js_is 'return !!document.querySelector(".games .empty")' true
+    rx_js_is 'return !!document.querySelector(".games .empty")' true
 else
   check "games section lists the $games games found" \
-    js_is 'return document.querySelectorAll(".games .gm").length' "$games"
+    rx_js_is 'return document.querySelectorAll(".games .gm").length' "$games"
 fi
 scan=$(rx_js 'const r = await window.__KOVATUNE__.invoke("scan_pc"); return r === null ? "none" : r.checks.length')
 if [ "$scan" = '"none"' ]; then
   check "scan gave nothing: the hero says it could not verify" \
-    js_is 'return document.querySelector(".hero h1").textContent' '"Não foi possível verificar o sistema"'
+    rx_js_is 'return document.querySelector(".hero h1").textContent' '"Não foi possível verificar o sistema"'
 else
   check "scan answered ($scan checks): the hero shows the verification" \
-    js_is 'return document.querySelector(".hero").textContent.includes("A verificação encontrou")' true
+    rx_js_is 'return document.querySelector(".hero").textContent.includes("A verificação encontrou")' true
 fi
 
 # --- live polling --------------------------------------------------------------
@@ -130,11 +116,11 @@ fi
 rx_js 'document.querySelector(".m-send .m-x")?.click(); return 0' >/dev/null
 before=$(grep -c '^--$' "$rx_work/opened.txt")
 check "a file: link from the page is refused" \
-  js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "file:///etc/passwd"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
+  rx_js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "file:///etc/passwd"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
 check "a javascript: link from the page is refused" \
-  js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "javascript:alert(1)"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
+  rx_js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "javascript:alert(1)"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
 check "a link with capital HTTPS is refused" \
-  js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "HTTPS://example.com"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
+  rx_js_is 'try { await window.__KOVATUNE__.invoke("open_url", {url: "HTTPS://example.com"}); return "opened" } catch (e) { return e }' '"link nao permitido"'
 sleep 1
 check "refused links started nothing" test "$(grep -c '^--$' "$rx_work/opened.txt")" = "$before"
 
@@ -144,13 +130,13 @@ z0=$(rx_js "$zoom_state")
 xdotool mousemove --window "$rx_wid" 900 500
 xdotool keydown ctrl click 4 click 4 click 4 click 5 keyup ctrl
 sleep 0.5
-check "Ctrl+wheel does not zoom" js_is "$zoom_state" "$z0"
+check "Ctrl+wheel does not zoom" rx_js_is "$zoom_state" "$z0"
 xdotool key --window "$rx_wid" ctrl+equal ctrl+plus ctrl+shift+equal ctrl+KP_Add
 sleep 0.5
-check "Ctrl+= and Ctrl++ do not zoom" js_is "$zoom_state" "$z0"
+check "Ctrl+= and Ctrl++ do not zoom" rx_js_is "$zoom_state" "$z0"
 xdotool key --window "$rx_wid" ctrl+minus ctrl+KP_Subtract ctrl+0
 sleep 0.5
-check "Ctrl+- and Ctrl+0 do not zoom" js_is "$zoom_state" "$z0"
+check "Ctrl+- and Ctrl+0 do not zoom" rx_js_is "$zoom_state" "$z0"
 
 # --- a real file drop (X drag and drop from a GTK drag source) ----------------------
 echo "not a page" >"$rx_work/dropped.txt"
@@ -177,14 +163,14 @@ sleep 1
 check "a file was dragged over the page and released" grep -qs drag-end "$rx_work/drag.out"
 echo "     page saw: $(rx_js 'return [...new Set(window.__drops)]')"
 check "a file drop does not navigate" \
-  js_is 'return [location.href, !!document.querySelector(".top")]' '["kovatune://app/",true]'
+  rx_js_is 'return [location.href, !!document.querySelector(".top")]' '["kovatune://app/",true]'
 kill "$drag_pid" 2>/dev/null
 
 # --- network silence over start-up and a minute of dashboard time -----------------
 left=$((60 - (SECONDS - shown_s)))
 [ "$left" -gt 0 ] && sleep "$left"
 check "the page loaded nothing outside the private origin" \
-  js_is 'return performance.getEntriesByType("resource").map((e) => e.name).filter((n) => !n.startsWith("kovatune://app/"))' '[]'
+  rx_js_is 'return performance.getEntriesByType("resource").map((e) => e.name).filter((n) => !n.startsWith("kovatune://app/"))' '[]'
 inet=$(grep -E 'connect\(.*AF_INET6?' "$rx_work/net.trace" | head -3)
 check "no internet socket was connected by the app or its web processes ($(grep -c 'connect(' "$rx_work/net.trace") connects, all local)" \
   test -z "$inet"
@@ -196,7 +182,7 @@ restored="$(((rx_screen_w - 1440) / 2)) $(((rx_screen_h - 900) / 2)) 1440 900"
 check "starts maximized" rx_wait_geometry "$full"
 click '.wbtns button[title="Restaurar"]'
 check "the restore button gives the 1440x900 window" rx_wait_geometry "$restored"
-check "the button now offers to maximize" js_is 'for (let i = 0; i < 30 && !document.querySelector(".wbtns button[title=\"Maximizar\"]"); i++) await new Promise((r) => setTimeout(r, 100)); return !!document.querySelector(".wbtns button[title=\"Maximizar\"]")' true
+check "the button now offers to maximize" rx_js_is 'for (let i = 0; i < 30 && !document.querySelector(".wbtns button[title=\"Maximizar\"]"); i++) await new Promise((r) => setTimeout(r, 100)); return !!document.querySelector(".wbtns button[title=\"Maximizar\"]")' true
 click '.wbtns button[title="Maximizar"]'
 check "the maximize button maximizes" rx_wait_geometry "$full"
 fill=$(rx_js 'const r = document.querySelector(".top-fill").getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]')
@@ -213,15 +199,8 @@ sleep 1
 check "the window comes back maximized" rx_wait_geometry "$full"
 
 click '.wbtns button[title="Fechar"]'
-status=timeout
-for _ in $(seq 100); do
-  if ! kill -0 "$rx_app_pid" 2>/dev/null; then
-    wait "$rx_app_pid"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
+rx_wait_exit
+status=$rx_status
 check "the close button ends the process with status 0 (got $status)" test "$status" = 0
 check "nothing written under the app's home" test -z "$(find "$rx_home" -type f | head -1)"
-finish
+rx_finish
