@@ -2,8 +2,8 @@
 // through CreateProcessW, the bare-name search, the command-line limit and
 // run_script against the fake powershell.exe beside this program.
 #include <array>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,7 +32,8 @@ void fake(std::wstring_view mode, std::string_view out = {}, std::string_view er
 std::string long_script() {
   std::string script = "\n$ErrorActionPreference = 'SilentlyContinue'\r\n";
   for (int i = 0; script.size() < 11 * 1024; ++i) {
-    script += "$x" + std::to_string(i) + " = \"a \\\"quoted\\\" value\" + '\\\\server\\share\\' # %PATH% ^&|<>\n";
+    script += "$x" + std::to_string(i) +
+              " = \"a \\\"quoted\\\" value\" + '\\\\server\\share\\' # %PATH% ^&|<>\n";
   }
   return script;
 }
@@ -93,9 +94,7 @@ void bare_name_search(Checks& checks) {
 
   // A program only in the current directory must not be found, not even
   // through an empty PATH entry.
-  wchar_t temp[MAX_PATH + 1] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const auto cwd = std::filesystem::path(temp) / L"kovatune-cwd-check";
+  const auto cwd = std::filesystem::temp_directory_path() / L"kovatune-cwd-check";
   std::filesystem::create_directories(cwd);
   std::filesystem::copy_file(own_folder() / L"kovatune-echo-args.exe",
                              cwd / L"kovatune-cwd-only.exe",
@@ -144,8 +143,8 @@ void run_script_outputs(Checks& checks) {
   fake(L"argv");
   const std::string script = long_script();
   const Json args = probes::run_script(script, kBound);
-  const Json want_args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                          "-Command", script};
+  const Json want_args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+                          "Bypass",     "-Command",        script};
   checks.expect(args.value("args", Json()) == want_args, "interpreter arguments and 11 KB script");
 }
 
@@ -157,9 +156,7 @@ void big_output(Checks& checks) {
 }
 
 void command_line_limit(Checks& checks) {
-  wchar_t temp[MAX_PATH + 1] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const auto mark = std::filesystem::path(temp) / L"kovatune-fake-ps-started";
+  const auto mark = std::filesystem::temp_directory_path() / L"kovatune-fake-ps-started";
   std::filesystem::remove(mark);
   set_env(L"KOVATUNE_FAKE_PS_MARK", mark.wstring());
 
@@ -172,19 +169,20 @@ void command_line_limit(Checks& checks) {
   // Just under the limit the whole script still arrives.
   const auto program = probes::process::find_program("powershell");
   const std::size_t overhead = program->wstring().size() + 2 +
-                               std::string(" -NoProfile -NonInteractive -ExecutionPolicy Bypass "
-                                           "-Command \"\"").size();
+                               std::string(
+                                   " -NoProfile -NonInteractive -ExecutionPolicy Bypass "
+                                   "-Command \"\"")
+                                   .size();
   const std::string fits = "\n" + std::string(32767 - overhead - 1 - 10, 'y');
   const Json got = probes::run_script(fits, kBound);
   const auto& list = got.value("args", Json::array());
-  checks.expect(list.size() == 6 && list.back() == fits, "a script just under the limit arrives whole");
+  checks.expect(list.size() == 6 && list.back() == fits,
+                "a script just under the limit arrives whole");
   set_env(L"KOVATUNE_FAKE_PS_MARK", std::nullopt);
 }
 
 void hang_is_killed(Checks& checks) {
-  wchar_t temp[MAX_PATH + 1] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const auto pid_file = std::filesystem::path(temp) / L"kovatune-fake-ps-grandchild";
+  const auto pid_file = std::filesystem::temp_directory_path() / L"kovatune-fake-ps-grandchild";
   std::filesystem::remove(pid_file);
   set_env(L"KOVATUNE_FAKE_PS_PID", pid_file.wstring());
   fake(L"hang");
@@ -211,11 +209,11 @@ void only_standard_handles(Checks& checks) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
-  if (!checks.expect(CreatePipe(&read_end, &write_end, &inheritable, 0) != 0, "pipe for the check")) {
+  if (!checks.expect(CreatePipe(&read_end, &write_end, &inheritable, 0) != 0,
+                     "pipe for the check")) {
     return;
   }
-  set_env(L"KOVATUNE_FAKE_PS_HANDLE",
-          std::to_wstring(reinterpret_cast<std::uintptr_t>(write_end)));
+  set_env(L"KOVATUNE_FAKE_PS_HANDLE", std::to_wstring(reinterpret_cast<std::uintptr_t>(write_end)));
   set_env(L"KOVATUNE_FAKE_PS", L"handle");
   const Json got = probes::run_script("\n# handles\n", kBound);
   checks.expect(got == Json{{"inherited", false}},
@@ -236,8 +234,8 @@ void only_standard_handles(Checks& checks) {
   const std::wstring program = (own_folder() / L"powershell.exe").wstring();
   std::wstring line = L"\"" + program + L"\"";
   std::string control;
-  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                     nullptr, &startup, &info)) {
+  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                     nullptr, nullptr, &startup, &info)) {
     CloseHandle(out_write);
     out_write = nullptr;
     char buffer[256];
