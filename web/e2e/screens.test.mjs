@@ -354,3 +354,221 @@ describe('game badges', () => {
     await page.context().close();
   });
 });
+
+// A stand-in host that never answers: the page stays on its loading screen.
+const silentHost = () => {
+  window.__KOVATUNE__ = {
+    invoke: () => new Promise(() => {}),
+    window: {
+      minimize: async () => {},
+      toggleMaximize: async () => {},
+      close: async () => {},
+      startDragging: async () => {},
+      isMaximized: async () => true,
+    },
+    onResized: () => () => {},
+  };
+};
+
+/** Resolves once every finite animation on the page has ended. */
+const entriesEnded = (page) =>
+  page.evaluate(() =>
+    Promise.allSettled(
+      document
+        .getAnimations()
+        .filter((a) => a.effect.getComputedTiming().iterations !== Infinity)
+        .map((a) => a.finished),
+    ),
+  );
+
+describe('motion', () => {
+  test('after the entries end, hovering each card kind lifts it by its own height', async () => {
+    const page = await openDashboard();
+    await entriesEnded(page);
+    // Where the element sits in its row, once its transitions have ended:
+    // scrolling, slow frames and live figures changing the height of what
+    // lies above do not change it.
+    const placeOf = (loc) =>
+      loc.evaluate(async (el) => {
+        getComputedStyle(el).translate;
+        await Promise.allSettled(el.getAnimations().map((a) => a.finished));
+        return el.getBoundingClientRect().top - el.parentElement.getBoundingClientRect().top;
+      });
+    const away = () => page.mouse.move(43, HEIGHT - 5); // the side bar's empty foot
+    for (const [sel, lift, entry] of [
+      ['.hw .card', 3, 'rise'],
+      ['.lc', 3, 'rise'],
+      ['.games .gm', 2, 'pop'],
+      ['.plan', 5, 'rise'],
+    ]) {
+      const el = page.locator(sel).nth(1);
+      await away();
+      const rest = await placeOf(el);
+      const style = await el.evaluate((e) => {
+        const cs = getComputedStyle(e);
+        return { name: cs.animationName, fill: cs.animationFillMode };
+      });
+      assert.deepEqual(style, { name: entry, fill: 'both' }, `${sel} keeps its entry and its fill`);
+      await el.hover();
+      const lifted = await placeOf(el);
+      assert.ok(Math.abs(rest - lifted - lift) < 0.05, `${sel} rose ${rest - lifted}px, not ${lift}px`);
+      await away();
+      assert.ok(Math.abs((await placeOf(el)) - rest) < 0.05, `${sel} settles back`);
+    }
+    await page.context().close();
+  });
+
+  // [element, pseudo-element, name, duration, timing function, direction]
+  const endless = {
+    loading: [
+      ['.sc-ring.r1', '', 'spin', '1.4s', 'linear'],
+      ['.sc-ring.r2', '', 'spin', '9s', 'linear', 'reverse'],
+      ['.sc-ring.r3', '', 'spin', '2.2s', 'linear'],
+      ['.on > .ls-i', '', 'spin', '0.8s', 'linear'],
+      ['.load-grid', '', 'gridmove', '14s', 'linear'],
+      ['.load-scan', '', 'scanline', '3.6s', 'ease-in-out'],
+      ['.sc-core', '', 'breathe', '2.4s', 'ease-in-out'],
+      ['.dots', '::after', 'dots', '1.2s', 'steps(4)'],
+    ],
+    dashboard: [
+      ['.side .pulse-dot', '', 'pulse', '1.8s', 'ease-out'],
+      ['.host .pulse-dot', '', 'pulse', '1.8s', 'ease-out'],
+      ['.soc-dot', '', 'pulse', '1.8s', 'ease-out'],
+      ['.main', '::before', 'bgdrift', '18s', 'ease-in-out', 'alternate'],
+      ['.hero', '::after', 'sheen', '7s', 'ease-in-out'],
+      ['.ring', '::before', 'breathe2', '3s', 'ease-in-out'],
+      ['.ring-ticks', '', 'spin', '40s', 'linear'],
+      ['.hero-txt h1 em', '', 'flow', '5s', 'linear'],
+      ['.live-tag', '::before', 'blink', '1.2s', 'ease-in-out'],
+      ['.plan.best', '::before', 'ang', '4s', 'linear'],
+    ],
+  };
+
+  for (const [screen, table] of Object.entries(endless)) {
+    test(`endless animations of the ${screen} screen run with their own timing functions`, async () => {
+      const page =
+        screen === 'loading' ? await newPage({ initScript: silentHost }) : await openDashboard();
+      if (screen === 'loading') {
+        await page.goto(BASE_URL);
+        await page.waitForSelector('.on > .ls-i');
+      }
+      const found = await page.evaluate((rows) => {
+        return rows.map(([sel, pseudo]) => {
+          const el = document.querySelector(sel);
+          if (!el) return null;
+          const cs = getComputedStyle(el, pseudo || null);
+          // A keyframe may carry its own timing function, which then wins
+          // over the animation's for the stretch that follows it.
+          const anim = el
+            .getAnimations({ subtree: true })
+            .find((a) => a.animationName === cs.animationName && (a.effect.pseudoElement ?? '') === pseudo);
+          return [
+            cs.animationName,
+            cs.animationDuration,
+            cs.animationTimingFunction,
+            cs.animationIterationCount,
+            cs.animationDirection,
+            anim ? [...new Set(anim.effect.getKeyframes().slice(0, -1).map((k) => k.easing))] : null,
+          ];
+        });
+      }, table);
+      table.forEach(([sel, pseudo, name, duration, timing, direction = 'normal'], i) => {
+        const where = sel + pseudo;
+        assert.ok(found[i], `${where} is on the page`);
+        assert.deepEqual(found[i].slice(0, 5), [name, duration, timing, 'infinite', direction], where);
+        assert.deepEqual(found[i][5], [timing], `${where}: no keyframe changes the timing`);
+      });
+      await page.context().close();
+    });
+  }
+
+  test('the live sparkline dot and the title-bar pill bars glide to their new values', async () => {
+    const page = await openDashboard();
+    const r = await page.evaluate(() =>
+      ['.spark-dot', '.pbar > *'].map((sel) => {
+        const cs = getComputedStyle(document.querySelector(sel));
+        return [cs.transitionProperty, cs.transitionDuration];
+      }),
+    );
+    assert.deepEqual(r, [
+      ['bottom', '0.9s'],
+      ['width', '0.6s'],
+    ]);
+    await page.context().close();
+  });
+
+  test('where the web view paints in software, the loading screen rings still turn smoothly forwards', async () => {
+    const context = await browser.newContext({
+      viewport: { width: 1500, height: 900 },
+      // What the Linux host's web view reports; with the host's bridge present
+      // the page takes its software-painting path.
+      userAgent:
+        'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15',
+    });
+    const page = await context.newPage();
+    await page.addInitScript(silentHost);
+    await page.goto(BASE_URL);
+    await page.waitForSelector('.load .sc-ring.r1');
+    assert.equal(
+      await page.evaluate(() => document.documentElement.classList.contains('soft-paint')),
+      true,
+      'the page took its software-painting path',
+    );
+    // A decoration outside the loading screen shows that the motion clock runs.
+    await page.evaluate(() => {
+      const dot = document.createElement('span');
+      dot.className = 'pulse-dot probe';
+      document.body.append(dot);
+    });
+    await page.waitForTimeout(1300);
+    assert.equal(
+      await page.evaluate(() => document.querySelector('.probe').getAnimations()[0].playState),
+      'paused',
+      'the clock holds decorations outside the loading screen',
+    );
+
+    // The page's animation timeline runs at a tenth of its speed, so that a
+    // busy machine's slow frames still see less than half a turn between
+    // samples; the clock's ticks stay a wall-clock second apart.
+    const RATE = 0.1;
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Animation.enable');
+    await cdp.send('Animation.setPlaybackRate', { playbackRate: RATE });
+    const samples = await page.evaluate(async () => {
+      const angle = (el) => {
+        const m = new DOMMatrixReadOnly(getComputedStyle(el).transform);
+        return (Math.atan2(m.b, m.a) * 180) / Math.PI;
+      };
+      const rings = [...document.querySelectorAll('.load .sc-ring')];
+      const out = [];
+      for (let i = 0; i < 31; i++) {
+        // Read in a fresh frame, about a tenth of a second after the last.
+        await new Promise((r) => setTimeout(r, 100));
+        const at = await new Promise(requestAnimationFrame);
+        out.push({ at, angles: rings.map(angle) });
+      }
+      return out;
+    });
+    // [ring, turns per second in its own direction]
+    const rings = [
+      ['r1', 1 / 1.4],
+      ['r2', -1 / 9],
+      ['r3', 1 / 2.2],
+    ];
+    rings.forEach(([name, speed], k) => {
+      let checked = 0;
+      for (let i = 1; i < samples.length; i++) {
+        const dt = ((samples[i].at - samples[i - 1].at) / 1000) * RATE;
+        // A stall of the whole machine longer than half a turn says nothing
+        // about the direction.
+        if (dt * Math.abs(speed) >= 0.45) continue;
+        checked++;
+        let step = samples[i].angles[k] - samples[i - 1].angles[k];
+        step = ((((step + 180) % 360) + 360) % 360) - 180;
+        assert.ok(step * Math.sign(speed) > 0, `ring ${name} moved ${step}° in ${dt}s at sample ${i}`);
+      }
+      assert.ok(checked >= 20, `ring ${name}: ${checked} usable samples`);
+    });
+    await context.close();
+  });
+});

@@ -10,6 +10,7 @@ class FakeAnimation {
     private readonly timeline: { currentTime: number },
     private readonly start: number,
     readonly iterations: number,
+    private readonly region = 'dashboard',
   ) {}
   get currentTime(): number {
     return this.pausedAt ?? this.timeline.currentTime - this.start;
@@ -18,7 +19,10 @@ class FakeAnimation {
     this.pausedAt = v;
   }
   get effect() {
-    return { getComputedTiming: () => ({ iterations: this.iterations }) };
+    // Stands in for the element the animation moves: it lies in one named
+    // region of the page.
+    const target = { closest: (sel: string) => (sel === `.${this.region}` ? target : null) };
+    return { getComputedTiming: () => ({ iterations: this.iterations }), target };
   }
   pause = vi.fn(() => {
     this.pausedAt = this.currentTime;
@@ -45,7 +49,7 @@ describe('startMotionClock', () => {
     const endless = new FakeAnimation(timeline, 400, Infinity);
     const entry = new FakeAnimation(timeline, 900, 1);
     anims.push(endless, entry);
-    const stop = startMotionClock(250, doc);
+    const stop = startMotionClock(250, { doc });
 
     expect(endless.pause).toHaveBeenCalledOnce();
     expect(endless.currentTime).toBe(600);
@@ -72,8 +76,26 @@ describe('startMotionClock', () => {
     expect(endless.currentTime).toBe(1600); // no more ticks after stop
   });
 
+  it('leaves the animations of an exempt region running freely', () => {
+    vi.useFakeTimers();
+    const { doc, timeline, anims } = fakeDocument();
+    const decoration = new FakeAnimation(timeline, 400, Infinity);
+    const spinner = new FakeAnimation(timeline, 400, Infinity, 'load');
+    anims.push(decoration, spinner);
+    const stop = startMotionClock(1000, { doc, exempt: '.load' });
+
+    timeline.currentTime = 1500; // between ticks
+    expect(decoration.currentTime).toBe(600);
+    expect(spinner.currentTime).toBe(1100);
+    vi.advanceTimersByTime(1000);
+    expect(spinner.pause).not.toHaveBeenCalled();
+    expect(spinner.playState).toBe('running');
+    stop();
+    expect(spinner.play).not.toHaveBeenCalled();
+  });
+
   it('does nothing where the engine has no animation list', () => {
-    const stop = startMotionClock(250, {} as Document);
+    const stop = startMotionClock(250, { doc: {} as Document });
     expect(() => stop()).not.toThrow();
   });
 });

@@ -4,16 +4,19 @@
 // and every frame costs a repaint. While the document is hidden the root
 // carries `paused`, which freezes every animation in place.
 //
-// The Linux host's WebKitGTK view paints without a compositor, and that path
-// draws no backdrop-filter although the engine reports support for it. There
-// the root carries `no-blur` and the translucent bars and the modal backdrop
-// use their denser plain tint instead of a see-through one.
+// The Linux host's WebKitGTK view paints without a compositor: every frame
+// in which anything moves repaints in software, and that path draws no
+// backdrop-filter although the engine reports support for it. There the root
+// carries `soft-paint`: the translucent bars and the modal backdrop use their
+// denser plain tint instead of a see-through one, the live figures jump
+// instead of gliding, and the endless decorations move on the motion clock
+// (see main.tsx). Web views that composite on the GPU keep the full motion.
 function syncVisibility(): void {
   document.documentElement.classList.toggle('paused', document.visibilityState === 'hidden');
 }
 
 /** True inside the Linux host's web view, which paints every frame in
- * software (see the note on `no-blur` above). */
+ * software (see the note on `soft-paint` above). */
 export function paintsInSoftware(): boolean {
   const ua = navigator.userAgent;
   return window.__KOVATUNE__ !== undefined && /Linux/.test(ua) && /AppleWebKit/.test(ua) && !/Chrome|Edg\//.test(ua);
@@ -22,6 +25,5 @@ export function paintsInSoftware(): boolean {
 if (typeof document !== 'undefined') {
   syncVisibility();
   document.addEventListener('visibilitychange', syncVisibility);
-  if (paintsInSoftware()) document.documentElement.classList.add('no-blur');
+  if (paintsInSoftware()) document.documentElement.classList.add('soft-paint');
 }
-
