@@ -138,8 +138,7 @@ try {
       # The XML reader takes the encoding from the file's own declaration.
       try {
         $x = [xml]::new()
-        $fs = (Get-Item -LiteralPath $cfg).OpenRead()
-        try { $x.Load($fs) } finally { $fs.Dispose() }
+        $x.Load([IO.MemoryStream]::new([byte[]](Get-Content -LiteralPath $cfg -Encoding Byte -Raw)))
         $dn = [string]$x.Game.ShellVisuals.DefaultDisplayName
       } catch { $dn = '' }
       if ((-not $dn) -or ($dn -match '^ms-resource')) { $dn = $derived }
