@@ -49,14 +49,14 @@ try {
     $vdf = Join-Path $steam 'steamapps\libraryfolders.vdf'
     if (Test-Path -LiteralPath $vdf) {
       $text = Get-Content -LiteralPath $vdf -Raw -Encoding UTF8
-      foreach ($m in [regex]::Matches([string]$text, '"path"\s*"([^"]+)"')) {
+      foreach ($m in [regex]::Matches("$text", '"path"\s*"([^"]+)"')) {
         [void]$libs.Add(($m.Groups[1].Value -replace '\\\\', '\') + '\steamapps')
       }
     }
     foreach ($lib in @($libs | Select-Object -Unique)) {
       foreach ($f in @(Get-ChildItem -LiteralPath $lib -Filter 'appmanifest_*.acf')) {
         $t = Get-Content -LiteralPath $f.FullName -Raw -Encoding UTF8
-        $mm = [regex]::Match([string]$t, '"name"\s*"([^"]+)"')
+        $mm = [regex]::Match("$t", '"name"\s*"([^"]+)"')
         $name = ''
         if ($mm.Success) { $name = $mm.Groups[1].Value }
         if ($name -and $name -notmatch $skip -and $name -notmatch 'Steamworks|Proton|Steam Linux') { Add-Game $name 'Steam' }
@@ -71,8 +71,8 @@ try {
   $dir = Under $env:ProgramData 'Epic\EpicGamesLauncher\Data\Manifests'
   if ($dir) {
     foreach ($f in @(Get-ChildItem -LiteralPath $dir -Filter '*.item')) {
-      $raw = [string](Get-Content -LiteralPath $f.FullName -Raw -Encoding UTF8)
-      if (-not $raw.Trim()) { continue }
+      $raw = Get-Content -LiteralPath $f.FullName -Raw -Encoding UTF8
+      if (-not "$raw".Trim()) { continue }
       $j = ConvertFrom-Json -InputObject $raw -ErrorAction Stop
       $addon = $false
       foreach ($c in @($j.AppCategories)) { if ([string]$c -eq 'addons') { $addon = $true } }
