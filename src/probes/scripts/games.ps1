@@ -138,7 +138,8 @@ try {
       # The XML reader takes the encoding from the file's own declaration.
       try {
         $x = [xml]::new()
-        $x.Load([IO.MemoryStream]::new([byte[]](Get-Content -LiteralPath $cfg -Encoding Byte -Raw)))
+        $fs = (Get-Item -LiteralPath $cfg).OpenRead()
+        try { $x.Load($fs) } finally { $fs.Dispose() }
         $dn = [string]$x.Game.ShellVisuals.DefaultDisplayName
       } catch { $dn = '' }
       if ((-not $dn) -or ($dn -match '^ms-resource')) { $dn = $derived }
