@@ -278,10 +278,10 @@ function Get-Partition {
   param([uint32[]]$DiskNumber, [char[]]$DriveLetter, [uint32[]]$PartitionNumber, [Parameter(ValueFromRemainingArguments)]$Rest)
   KtRest 'Get-Partition' $Rest
   $dn = $DiskNumber; $dl = $DriveLetter; $pn = $PartitionNumber
-  $what = $(if ($dn) { "'DiskNumber' equal to '$($dn -join ',')'" } elseif ($dl) { "'DriveLetter' equal to '$($dl -join ',')'" } else { $null })
+  $what = $(if ($null -ne $dn) { "'DiskNumber' equal to '$($dn -join ',')'" } elseif ($null -ne $dl) { "'DriveLetter' equal to '$($dl -join ',')'" } else { $null })
   KtCommand $PSCmdlet 'Get-Partition' $PSBoundParameters {
     param($o)
-    ((-not $dn) -or ($dn -contains $o.DiskNumber)) -and ((-not $dl) -or (@($dl | ForEach-Object { "$_" }) -contains "$($o.DriveLetter)")) -and ((-not $pn) -or ($pn -contains $o.PartitionNumber))
+    (($null -eq $dn) -or ($dn -contains $o.DiskNumber)) -and (($null -eq $dl) -or (@($dl | ForEach-Object { "$_" }) -contains "$($o.DriveLetter)")) -and (($null -eq $pn) -or ($pn -contains $o.PartitionNumber))
   }.GetNewClosure() $(if ($what) { "No MSFT_Partition objects found with property $what." })
 }
 function Get-Volume {
@@ -290,8 +290,8 @@ function Get-Volume {
   KtRest 'Get-Volume' $Rest
   $dl = $DriveLetter
   KtCommand $PSCmdlet 'Get-Volume' $PSBoundParameters {
-    param($o) (-not $dl) -or (@($dl | ForEach-Object { "$_" }) -contains "$($o.DriveLetter)")
-  }.GetNewClosure() $(if ($dl) { "No MSFT_Volume objects found with property 'DriveLetter' equal to '$($dl -join ',')'." })
+    param($o) ($null -eq $dl) -or (@($dl | ForEach-Object { "$_" }) -contains "$($o.DriveLetter)")
+  }.GetNewClosure() $(if ($null -ne $dl) { "No MSFT_Volume objects found with property 'DriveLetter' equal to '$($dl -join ',')'." })
 }
 function Get-NetAdapter {
   [CmdletBinding()]
@@ -299,7 +299,7 @@ function Get-NetAdapter {
   KtRest 'Get-NetAdapter' $Rest
   $ph = [bool]$Physical; $nm = $Name
   KtCommand $PSCmdlet 'Get-NetAdapter' $PSBoundParameters {
-    param($o) ((-not $ph) -or (-not $o.Virtual)) -and ((-not $nm) -or ($nm -contains $o.Name))
+    param($o) ((-not $ph) -or (-not $o.Virtual)) -and (($null -eq $nm) -or ($nm -contains $o.Name))
   }.GetNewClosure() $null
 }
 function Get-MMAgent {
@@ -314,7 +314,7 @@ function Get-AppxPackage {
   KtRest 'Get-AppxPackage' $Rest
   $nm = $Name
   KtCommand $PSCmdlet 'Get-AppxPackage' $PSBoundParameters {
-    param($o) (-not $nm) -or ($o.Name -like $nm)
+    param($o) ($null -eq $nm) -or ($o.Name -like $nm)
   }.GetNewClosure() $null
 }
 function Get-Process {
@@ -323,7 +323,7 @@ function Get-Process {
   KtRest 'Get-Process' $Rest
   $nm = $Name; $ids = $Id
   KtCommand $PSCmdlet 'Get-Process' $PSBoundParameters {
-    param($o) ((-not $nm) -or (@($nm | Where-Object { $o.ProcessName -like $_ }).Count -gt 0)) -and ((-not $ids) -or ($ids -contains $o.Id))
+    param($o) (($null -eq $nm) -or (@($nm | Where-Object { $o.ProcessName -like $_ }).Count -gt 0)) -and (($null -eq $ids) -or ($ids -contains $o.Id))
   }.GetNewClosure() $(if ($nm) { "Cannot find a process with the name `"$($nm -join ',')`"." })
 }
 $script:StatusType = [System.Type]::GetType('System.ServiceProcess.ServiceControllerStatus, System.ServiceProcess.ServiceController')
@@ -333,7 +333,7 @@ function Get-Service {
   KtRest 'Get-Service' $Rest
   $nm = $Name
   $found = @(KtCommand $PSCmdlet 'Get-Service' $PSBoundParameters {
-      param($o) (-not $nm) -or (@($nm | Where-Object { $o.Name -like $_ }).Count -gt 0)
+      param($o) ($null -eq $nm) -or (@($nm | Where-Object { $o.Name -like $_ }).Count -gt 0)
     }.GetNewClosure() $(if ($nm) { "Cannot find any service with service name '$($nm -join ',')'." }))
   foreach ($s in $found) {
     if ($StatusType -and $s.Status) { $s.Status = [System.Enum]::Parse($StatusType, [string]$s.Status, $true) }
