@@ -95,7 +95,8 @@ $script:ReadingTools = @{
   'nvidia-smi' = { param($a) $a.Count -gt 0 -and -not ($a | Where-Object { $_ -notmatch '^--(query-gpu|format)=' }) }
 }
 # .NET methods that change something, whatever object they are called on.
-$script:WritingMethods = @('Delete', 'DeleteSubKey', 'DeleteSubKeyTree', 'DeleteValue', 'SetValue', 'CreateSubKey', 'Save', 'Kill', 'MoveTo', 'CopyTo')
+$script:WritingMethods = @('Delete', 'DeleteSubKey', 'DeleteSubKeyTree', 'DeleteValue', 'SetValue', 'CreateSubKey', 'Save', 'Kill',
+  'MoveTo', 'CopyTo', 'Create', 'CreateText', 'AppendText', 'OpenWrite', 'Encrypt', 'Decrypt', 'SetAccessControl')
 
 # Cmdlets that 5.1 does not have.
 $script:NewCmdlets = @('Get-Uptime', 'Get-Error', 'Test-Json', 'Join-String', 'ConvertFrom-Markdown', 'Get-MarkdownOption',

@@ -10,7 +10,7 @@ $cases = [ordered]@{
   'bad-non-ascii.ps1'    = @('non-ASCII character at line 2')
   'bad-writes.ps1'       = @('writing command Set-ItemProperty at line 3', 'Out-File at line 4', 'redirection to a file at line 5',
     '\.Delete\( call at line 7', 'command Tee-Object is not a known reading command at line 9',
-    'command ni is not a known reading command at line 10', 'redirection to a file at line 11')
+    'command ni is not a known reading command at line 10', 'redirection to a file at line 11', '\.OpenWrite\( call at line 12')
   'bad-ps7-syntax.ps1'   = @('ternary \?: at line 3', 'the \?\? operator at line 4', 'the \?\?= operator at line 5', '\?\. member access at line 6',
     '\?\[\] indexing at line 7', '&& / \|\| pipeline chains at line 8', '&& / \|\| pipeline chains at line 9',
     'background operator at line 10', 'clean block at line 11', 'escape `u\{ as plain text at line 12', 'escape `e as plain text at line 13',
