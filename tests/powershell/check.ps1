@@ -1,7 +1,9 @@
 # Compares every script output of a ps-run with its hand-written golden
 # record, value and JSON type exactly, and refuses a run whose calls were
 # not all answered reading calls. Prints one line per run and the summary.
-param([Parameter(Mandatory)][string]$PcsDir, [Parameter(Mandatory)][string]$OutDir)
+# A golden may come with <script>.calls.json: the refused calls the run must
+# record, in order ({kind, cmd}); the harness's own self-test uses it.
+param([Parameter(Mandatory)][string[]]$PcsDir, [Parameter(Mandatory)][string[]]$OutDir)
 $ErrorActionPreference = 'Stop'
 
 # The text the program's runner would parse: UTF-8 with U+FFFD for bad
@@ -52,16 +54,21 @@ function Compare-Json([System.Text.Json.JsonElement]$want, [System.Text.Json.Jso
 
 $passed = 0
 $failed = 0
-foreach ($pc in @(Get-ChildItem -LiteralPath $PcsDir -Directory | Sort-Object Name)) {
-  foreach ($golden in @(Get-ChildItem -LiteralPath (Join-Path $pc.FullName 'expected') -Filter '*.json' -ErrorAction SilentlyContinue | Sort-Object Name)) {
+for ($root = 0; $root -lt $PcsDir.Count; $root++) {
+foreach ($pc in @(Get-ChildItem -LiteralPath $PcsDir[$root] -Directory | Sort-Object Name)) {
+  foreach ($golden in @(Get-ChildItem -LiteralPath (Join-Path $pc.FullName 'expected') -Filter '*.json' -ErrorAction SilentlyContinue | Where-Object { $_.Name -notlike '*.calls.json' } | Sort-Object Name)) {
     $script = $golden.BaseName
-    $base = Join-Path (Join-Path $OutDir $pc.Name) $script
+    $base = Join-Path (Join-Path $OutDir[$root] $pc.Name) $script
+    $wantCalls = @()
+    $callsFile = Join-Path $golden.DirectoryName "$script.calls.json"
+    if (Test-Path -LiteralPath $callsFile) { $wantCalls = @(Get-Content -LiteralPath $callsFile -Raw | ConvertFrom-Json | ForEach-Object { "$($_.kind) $($_.cmd)" }) }
     $why = [System.Collections.Generic.List[string]]::new()
     if (-not (Test-Path -LiteralPath "$base.json")) { $why.Add('the script was not run') }
     else {
-      foreach ($line in @(Get-Content -LiteralPath "$base.calls.jsonl" -ErrorAction SilentlyContinue)) {
-        $c = $line | ConvertFrom-Json
-        if ($c.kind -ne 'read') { $why.Add("$($c.kind) call: $($c.cmd) $($c.detail)") }
+      $refused = @(Get-Content -LiteralPath "$base.calls.jsonl" -ErrorAction SilentlyContinue | ForEach-Object { $_ | ConvertFrom-Json } | Where-Object { $_.kind -ne 'read' })
+      if ((@($refused | ForEach-Object { "$($_.kind) $($_.cmd)" }) -join "`n") -cne ($wantCalls -join "`n")) {
+        foreach ($c in $refused) { $why.Add("$($c.kind) call: $($c.cmd) $($c.detail)") }
+        if ($wantCalls) { $why.Add("expected refused calls: $($wantCalls -join '; ')") }
       }
       $text = Get-RunnerJson ([System.IO.File]::ReadAllBytes("$base.json"))
       $got = $null
@@ -80,6 +87,7 @@ foreach ($pc in @(Get-ChildItem -LiteralPath $PcsDir -Directory | Sort-Object Na
       foreach ($w in $why) { "      $w" }
     }
   }
+}
 }
 "ps-run: $passed passed, $failed failed"
 if ($failed -gt 0 -or $passed -eq 0) { exit 1 }

@@ -314,7 +314,7 @@ function Get-AppxPackage {
   KtRest 'Get-AppxPackage' $Rest
   $nm = $Name
   KtCommand $PSCmdlet 'Get-AppxPackage' $PSBoundParameters {
-    param($o) ($null -eq $nm) -or ($o.Name -like $nm)
+    param($o) ([string]::IsNullOrEmpty($nm)) -or ($o.Name -like $nm)
   }.GetNewClosure() $null
 }
 function Get-Process {
@@ -344,6 +344,9 @@ function Get-Service {
 # ---------------------------------------------------------------- external programs
 
 # Programs that only report; a fixture answers them by their exact arguments.
+# Every throw of the prelude is followed by a return: with the scripts' error
+# preference SilentlyContinue and no try around the call, PowerShell carries
+# on after a throw, as it does after the error of a missing program.
 $script:ReadingPrograms = @('powercfg', 'nvidia-smi')
 function KtProgram($name, [object[]]$argv) {
   $argText = ($argv | ForEach-Object { "$_" }) -join ' '
@@ -351,9 +354,11 @@ function KtProgram($name, [object[]]$argv) {
   if ($name -eq 'powercfg' -and -not ($argv.Count -ge 1 -and ("$($argv[0])" -match '^[/-](getactivescheme|list|l|query|q|a|availablesleepstates)$'))) {
     [KtRec]::Add('forbidden', $name, $argText)
     throw "powercfg $argText changes the PC"
+    return
   }
   if (-not $Programs.ContainsKey($name)) {
     throw [System.Management.Automation.CommandNotFoundException]::new("The term '$name' is not recognized as the name of a cmdlet, function, script file, or operable program.")
+    return
   }
   foreach ($run in @($Programs[$name])) {
     $want = @($run['args'] | ForEach-Object { "$_" })
@@ -539,14 +544,14 @@ function KtRegKey([string]$w) {
 }
 # Registry paths with wildcards (-Path only) expand to the keys they match.
 function KtRegExpand([string]$w, [bool]$literal) {
-  if ($literal -or -not [System.Management.Automation.WildcardPattern]::ContainsWildcardCharacters($w)) { return , @($w) }
+  if ($literal -or -not [System.Management.Automation.WildcardPattern]::ContainsWildcardCharacters($w)) { return $w }
   $parts = $w -split '\\'
   $cur = @($parts[0])
   for ($i = 1; $i -lt $parts.Count; $i++) {
     $pat = [System.Management.Automation.WildcardPattern]::new($parts[$i], 'IgnoreCase')
     $cur = @(foreach ($c in $cur) { foreach ($k in (KtRegChildren $c)) { if ($pat.IsMatch(($k -split '\\')[-1])) { $k } } })
   }
-  , $cur
+  $cur
 }
 
 # ---------------------------------------------------------------- provider cmdlets
@@ -957,15 +962,22 @@ class KtEnvironment {
   if ($progId -ne 'WScript.Shell') {
     [KtRec]::Add('unsupported', 'COM', "object $progId is not stood in")
     throw "Retrieving the COM class factory for component $progId failed"
+    return $null
   }
-  if ($Com.ContainsKey($progId) -and (KtFault $Com[$progId])) { throw [System.Runtime.InteropServices.COMException]::new([string]@($Com[$progId]['$throw'], $Com[$progId]['$error'])[0]) }
+  if ($Com.ContainsKey($progId) -and (KtFault $Com[$progId])) { throw [System.Runtime.InteropServices.COMException]::new([string]@($Com[$progId]['$throw'], $Com[$progId]['$error'] | Where-Object { $_ })[0]); return $null }
   $sh = [KtShell]::new()
   $sh.Resolve = {
     param($p)
     $w = KtWin $p
     $l = KtLinux $w
-    if ((-not $l) -or [System.IO.Directory]::Exists($l) -or $FileErrors.ContainsKey($w)) { return $null }
-    try { Microsoft.PowerShell.Utility\ConvertFrom-Json -InputObject ([System.IO.File]::ReadAllText($l)) -AsHashtable } catch { $null }
+    # A shortcut that does not exist yet is a new, empty one; a damaged one
+    # cannot be loaded.
+    if ((-not $l) -or [System.IO.Directory]::Exists($l)) { return $null }
+    if ($FileErrors.ContainsKey($w)) { throw [System.UnauthorizedAccessException]::new([string]$FileErrors[$w]); return $null }
+    $d = $null
+    try { $d = Microsoft.PowerShell.Utility\ConvertFrom-Json -InputObject ([System.IO.File]::ReadAllText($l)) -AsHashtable } catch { }
+    if ($d -isnot [System.Collections.IDictionary]) { throw [System.Runtime.InteropServices.COMException]::new("Unable to open the shortcut $w"); return $null }
+    $d
   }
   $sh
 }

@@ -29,24 +29,32 @@ if [ ! -x "$pwsh" ]; then
 fi
 export DOTNET_CLI_TELEMETRY_OPTOUT=1 POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off
 
-rm -rf "$out"
+self_out="$build/ps-outputs-selftest"
+rm -rf "$out" "$self_out"
+# One PC, one script: the script's bytes as the program embeds them, run at
+# the global scope the way `powershell -Command` runs them.
 run_one() {
-  local pc=$1 name=$2
-  local dir="$out/$(basename "$pc")"
+  local pc=$1 script=$2 dir=$3
+  local name
+  name=$(basename "$script" .ps1)
   mkdir -p "$dir"
-  # The script's bytes as the program embeds them, run at the global scope
-  # the way `powershell -Command` runs them.
   timeout 300 nice "$pwsh" -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command \
-    ". '$harness/run-script.ps1' -Pc '$pc' -Script '$here/src/probes/scripts/$name.ps1' -Calls '$dir/$name.calls.jsonl'" \
+    ". '$harness/run-script.ps1' -Pc '$pc' -Script '$script' -Calls '$dir/$name.calls.jsonl'" \
     >"$dir/$name.json" 2>"$dir/$name.stderr"
   echo $? >"$dir/$name.rc"
 }
 jobs_running=0
-for pc in "$harness"/pcs/*/; do
+for pc in "$harness"/pcs/*/ "$harness"/selftest/*/; do
   pc=${pc%/}
   for golden in "$pc"/expected/*.json; do
     [ -e "$golden" ] || continue
-    run_one "$pc" "$(basename "$golden" .json)" &
+    name=$(basename "$golden" .json)
+    case $name in *.calls) continue ;; esac
+    if [ -e "$here/src/probes/scripts/$name.ps1" ]; then
+      run_one "$pc" "$here/src/probes/scripts/$name.ps1" "$out/$(basename "$pc")" &
+    else
+      run_one "$pc" "$harness/selftest/$name.ps1" "$self_out/$(basename "$pc")" &
+    fi
     jobs_running=$((jobs_running + 1))
     if [ "$jobs_running" -ge 2 ]; then
       wait -n
@@ -55,4 +63,5 @@ for pc in "$harness"/pcs/*/; do
   done
 done
 wait
-nice "$pwsh" -NoProfile -NonInteractive -File "$harness/check.ps1" -PcsDir "$harness/pcs" -OutDir "$out"
+nice "$pwsh" -NoProfile -NonInteractive -Command \
+  "& '$harness/check.ps1' -PcsDir '$harness/selftest','$harness/pcs' -OutDir '$self_out','$out'"
