@@ -41,7 +41,11 @@ using namespace System.Management.Automation.Language
 #    assignments (the last unconditional one before the use, any later
 #    conditional ones and every one in an enclosing loop), function results
 #    through every output statement, parameters through every call site, and
-#    collections through every .Add(), += and member or index assignment.
+#    collections through every .Add(), += and member or index assignment
+#    (also under another name: a copy of the variable, a foreach variable,
+#    any function parameter or $_). Not followed: a change made through a
+#    deeper path ($a.b.c = ...), through [ref], or by a .NET method other
+#    than Add, Insert, AddRange, Push, Enqueue and Set_Item.
 #  - 5.1 also escapes <, >, & and ' as \u003c and so on: the text differs but
 #    any JSON reader reads the same values, so that is allowed.
 #  - 5.1 runs on .NET Framework 4.x, 7 on .NET: type literals are limited to a
@@ -197,6 +201,8 @@ class JsonContext {
   [object[]]$Defs
   [object[]]$Commands
   [object[]]$Invokes
+  # Names of every function parameter.
+  [string[]]$Parameters = @()
 }
 
 function Get-Scope([Ast]$a) {
@@ -295,6 +301,8 @@ function Get-ReachingKind($ctx, $scope, [string]$name, [Ast]$use) {
       ($d -eq $dom) -or ($d.Extent.StartOffset -ge $from -and $d.Extent.EndOffset -le $at) -or
       @($loops | Where-Object { $d.Extent.StartOffset -ge $_.Extent.StartOffset -and $d.Extent.EndOffset -le $_.Extent.EndOffset }).Count -gt 0
     })
+  # A function that sets $script:x may run at any call, so its value always reaches.
+  if (-not $scope) { $reach += @($ctx.Defs | Where-Object { $_.Remote -and $_.Name -eq $name } | ForEach-Object { $_.Ast }) }
   $kinds = @($reach | ForEach-Object { Get-DefinitionKind $ctx $_ })
   if (-not $dom -and $scope) {
     $ix = Get-ParameterIndex $scope $name
@@ -343,11 +351,27 @@ function Get-ParameterKind($ctx, $fn, [string]$name, [int]$index) {
 }
 
 # What a collection or hashtable receives after it is made: $x.k = v,
-# $x[k] = v, $x.Add(v), $x.Insert(i, v), $x.AddRange(v), $x += v.
+# $x[k] = v, $x.Add(v), $x.Insert(i, v), $x.AddRange(v), $x += v. The same
+# object may be reached under other names: a variable assigned $x itself, a
+# foreach variable over $x, and - not followed further - any function
+# parameter and $_, whose changes therefore count for every collection.
 function Get-MutationKind($ctx, [string]$name) {
-  $isTarget = { param($e) $e -is [VariableExpressionAst] -and (Get-VarName $e) -eq $name }
-  $kinds = @()
   if ($ctx.Mutations.ContainsKey($name)) { return $ctx.Mutations[$name] }
+  $names = [Collections.Generic.HashSet[string]]::new([StringComparer]::OrdinalIgnoreCase)
+  [void]$names.Add($name)
+  foreach ($n in @('_', 'PSItem') + $ctx.Parameters) { [void]$names.Add($n) }
+  $grew = $true
+  while ($grew) {
+    $grew = $false
+    foreach ($d in $ctx.Defs) {
+      $src = if ($d.Ast -is [ForEachStatementAst]) { $d.Ast.Condition } elseif ($d.Ast.Operator -eq 'Equals') { $d.Ast.Right }
+      if ($src -is [PipelineAst] -and $src.PipelineElements.Count -eq 1) { $src = $src.PipelineElements[0] }
+      if ($src -is [CommandExpressionAst]) { $src = $src.Expression }
+      if ($d.Name -and $src -is [VariableExpressionAst] -and $names.Contains((Get-VarName $src)) -and $names.Add($d.Name)) { $grew = $true }
+    }
+  }
+  $isTarget = { param($e) $e -is [VariableExpressionAst] -and $names.Contains((Get-VarName $e)) }
+  $kinds = @()
   foreach ($a in $ctx.Defs | Where-Object { $_.Ast -is [AssignmentStatementAst] } | ForEach-Object { $_.Ast }) {
     $l = $a.Left
     $target = if ($l -is [MemberExpressionAst]) { $l.Expression } elseif ($l -is [IndexExpressionAst]) { $l.Target }
@@ -378,7 +402,8 @@ function Get-FunctionKind($ctx, [string]$name) {
   if ($ctx.InProgress.ContainsKey("fn:$name")) { return New-Kind 'any' }
   $ctx.InProgress["fn:$name"] = $true
   try {
-    $k = Get-BlockKind $ctx $fn.Body.EndBlock
+    $b = $fn.Body
+    $k = Join-Kind @((Get-BlockKind $ctx $b.BeginBlock), (Get-BlockKind $ctx $b.ProcessBlock), (Get-BlockKind $ctx $b.EndBlock))
     $ctx.FunctionKinds[$name] = $k
     $k
   } finally { $ctx.InProgress.Remove("fn:$name") }
@@ -611,10 +636,18 @@ function Test-ScriptText {
   $ctx.Root = $root
   foreach ($f in $all) { if ($f -is [FunctionDefinitionAst]) { $ctx.Functions[$f.Name] = $f } }
   $ctx.Defs = @(foreach ($n in $all) {
-      if ($n -is [AssignmentStatementAst]) { [pscustomobject]@{ Name = (Get-AssignedName $n.Left); Scope = (Get-Scope $n); Ast = $n } }
+      if ($n -is [AssignmentStatementAst]) {
+        # $script:x = ... inside a function sets the script's variable.
+        $l = $n.Left
+        while ($l -is [AttributedExpressionAst]) { $l = $l.Child }
+        $shared = $l -is [VariableExpressionAst] -and ($l.VariablePath.IsScript -or $l.VariablePath.IsGlobal)
+        $fn = Get-Scope $n
+        [pscustomobject]@{ Name = (Get-AssignedName $n.Left); Scope = $(if ($shared) { $null } else { $fn }); Ast = $n; Remote = ($shared -and $fn) }
+      }
       elseif ($n -is [ForEachStatementAst]) { [pscustomobject]@{ Name = (Get-VarName $n.Variable); Scope = (Get-Scope $n); Ast = $n } }
     })
   $ctx.Commands = @($all | Where-Object { $_ -is [CommandAst] })
+  $ctx.Parameters = @($ctx.Functions.Values | ForEach-Object { Get-ParameterList $_ } | ForEach-Object { Get-VarName $_.Name })
   $ctx.Invokes = @($all | Where-Object { $_ -is [InvokeMemberExpressionAst] -and -not $_.Static })
 
   # Syntax 5.1 lacks.

@@ -25,7 +25,12 @@ $cases = [ordered]@{
     (($json -f 6) + '.*: Get-Date at line 6'), (($json -f 7) + '.*LastWriteTime'), (($json -f 8) + '.*MediaType'),
     (($json -f 9) + '.*Get-Content'), (($json -f 10) + '.*BusType'), (($json -f 11) + '.*\$f\.Mode'), (($json -f 12) + '.*StartTime'),
     (($json -f 15) + '.*CreationTime at line 14'), (($json -f 18) + '.*Attributes at line 17'), (($json -f 21) + '.*InstallDate|Win32_OperatingSystem'),
-    (($json -f 24) + '.*HealthStatus at line 23'), (($json -f 25) + '.*Get-Date'), (($json -f 26) + '.*\[datetime\]'), (($json -f 27) + '.*Get-ChildItem'))
+    (($json -f 24) + '.*HealthStatus at line 23'), (($json -f 25) + '.*Get-Date'), (($json -f 26) + '.*\[datetime\]'), (($json -f 27) + '.*Get-ChildItem'),
+    (($json -f 29) + '.*Get-Date at line 28'))
+  # The same object under another name: a copy of the variable, a function
+  # parameter, a script variable set inside a function.
+  'bad-json-aliases.ps1' = @((($json -f 5) + '.*Get-Date at line 4'), (($json -f 9) + '.*Get-Date at line 6'),
+    (($json -f 13) + '.*Get-Date at line 10'))
 }
 
 $passed = 0

@@ -25,3 +25,5 @@ $h | ConvertTo-Json
 Get-Date | ConvertTo-Json
 ConvertTo-Json -InputObject ([datetime]'2026-01-01')
 Get-ChildItem -LiteralPath 'C:\' | Select-Object -First 1 | ConvertTo-Json
+function Stamp { process { Get-Date } }
+ConvertTo-Json -InputObject @(1 | Stamp)
