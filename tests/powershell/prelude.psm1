@@ -785,14 +785,24 @@ function Get-Content {
     $reader = [System.IO.StreamReader]::new([System.IO.MemoryStream]::new($bytes), $(if ($enc) { $enc } else { KtEncoding '' }), $true)
     $text = $reader.ReadToEnd()
     $reader.Dispose()
-    if ($Raw) { $text; continue }
+    # Like the provider, every piece of text carries where it came from.
+    $parent = $(if ($w -match '^(.*)\\[^\\]+$') { KtWin $Matches[1] } else { '' })
+    $tag = {
+      param($t, $n)
+      $o = [psobject]::new($t)
+      foreach ($p in @(@('PSPath', "Microsoft.PowerShell.Core\FileSystem::$w"), @('PSParentPath', "Microsoft.PowerShell.Core\FileSystem::$parent"), @('PSChildName', ($w -split '\\')[-1]), @('PSDrive', $w.Substring(0, 1)), @('PSProvider', 'Microsoft.PowerShell.Core\FileSystem'), @('ReadCount', $n))) {
+        $o.PSObject.Properties.Add([System.Management.Automation.PSNoteProperty]::new($p[0], $p[1]))
+      }
+      $o
+    }
+    if ($Raw) { & $tag $text 1; continue }
     $lines = [regex]::Split($text, "`r`n|`n|`r")
     if ($lines.Count -gt 0 -and $lines[-1] -eq '') { $lines = $lines[0..($lines.Count - 2)] }
     $i = 0
     foreach ($line in $lines) {
       if (($TotalCount -ge 0) -and ($i -ge $TotalCount)) { break }
       $i++
-      $line
+      & $tag $line $i
     }
   }
 }
@@ -828,6 +838,14 @@ function ConvertFrom-Json {
 # write it, or refused where 5.1 and 7 disagree.
 function KtJson51($v, [int]$depth) {
   if ($null -eq $v) { return $null }
+  # 5.1 writes a wrapped list as {"value": [...], "Count": n} and a text that
+  # carries note properties (every line Get-Content gives does) as an object.
+  if (($v -is [System.Management.Automation.PSObject]) -and ($v.PSObject.BaseObject -isnot [System.Management.Automation.PSCustomObject])) {
+    $base = $v.PSObject.BaseObject
+    $notes = @($v.PSObject.Properties | Where-Object { $_.MemberType -eq 'NoteProperty' })
+    if ($base -is [System.Collections.IList]) { [KtRec]::Add('json51', 'ConvertTo-Json', 'a list wrapped in a PSObject is written by 5.1 as {value, Count}') }
+    elseif ($notes.Count -gt 0) { [KtRec]::Add('json51', 'ConvertTo-Json', "a $($base.GetType().Name) with note properties ($(@($notes | ForEach-Object { $_.Name }) -join ', ')) is written by 5.1 as an object") }
+  }
   if ($v -is [System.Management.Automation.PSCustomObject]) {
     $d = [ordered]@{}
     foreach ($p in $v.PSObject.Properties) { $d[$p.Name] = KtJson51 $p.Value ($depth - 1) }
