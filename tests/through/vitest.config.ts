@@ -5,6 +5,8 @@ import { fileURLToPath } from 'node:url';
 
 export default {
   root: fileURLToPath(new URL('.', import.meta.url)),
+  // Vite's cache goes beside the answers, not into the source tree.
+  cacheDir: `${process.env.KOVATUNE_THROUGH_DIR ?? '/tmp/kovatune-through'}/.vite`,
   test: {
     globals: true,
     environment: 'node',
