@@ -341,6 +341,37 @@ function Get-Service {
   }
 }
 
+# Performance counters by path; "*" in a path matches as it does on Windows.
+$script:Counters = KtSection 'counters'
+function Get-Counter {
+  [CmdletBinding()]
+  param([Parameter(Position = 0)][string[]]$Counter, [int]$SampleInterval = 1, [long]$MaxSamples = 1, [Parameter(ValueFromRemainingArguments)]$Rest)
+  KtRest 'Get-Counter' $Rest
+  KtRead 'Get-Counter' $PSBoundParameters
+  if (-not $Counter) { [KtRec]::Add('unsupported', 'Get-Counter', 'the default counter set'); return }
+  $host_ = "\\$(([string]$PcEnv['COMPUTERNAME']).ToLower())"
+  $samples = [System.Collections.Generic.List[object]]::new()
+  foreach ($c in $Counter) {
+    $pat = [System.Management.Automation.WildcardPattern]::new($c.Replace('[', '`[').Replace(']', '`]'), 'IgnoreCase')
+    $hits = @($Counters.Keys | Where-Object { $pat.IsMatch($_) })
+    if ($hits.Count -eq 0) {
+      [KtRec]::Add('unanswered', 'Get-Counter', "counter $c is not in the fixture")
+      KtError $PSCmdlet 'The specified object was not found on the computer.' 'ObjectNotFound'
+      continue
+    }
+    foreach ($h in $hits) {
+      $v = $Counters[$h]
+      if (KtFault $v) { KtFail $PSCmdlet $v; continue }
+      $inst = $(if ($h -match '\(([^)]*)\)') { $Matches[1].ToLower() } else { '' })
+      $samples.Add([pscustomobject][ordered]@{ Path = ($host_ + $h).ToLower(); InstanceName = $inst; CookedValue = [double]$v; RawValue = [long][math]::Round([double]$v); Status = 0; Timestamp = $Now })
+    }
+  }
+  if ($samples.Count -eq 0) { return }
+  for ($i = 0; $i -lt $MaxSamples; $i++) {
+    [pscustomobject][ordered]@{ Timestamp = $Now; CounterSamples = $samples.ToArray(); Readings = (@($samples | ForEach-Object { "$($_.Path) :`n$($_.CookedValue)" }) -join "`n`n") }
+  }
+}
+
 # ---------------------------------------------------------------- external programs
 
 # Programs that only report; a fixture answers them by their exact arguments.
@@ -1020,7 +1051,7 @@ $script:Forbidden = {
   [KtRec]::Add($kind, $n, "$args")
   throw "the harness refuses $n"
 }
-$mine = @('Get-CimInstance', 'Get-WmiObject', 'Get-PhysicalDisk', 'Get-Partition', 'Get-Volume', 'Get-NetAdapter', 'Get-MMAgent', 'Get-AppxPackage', 'Get-Process', 'Get-Service',
+$mine = @('Get-CimInstance', 'Get-WmiObject', 'Get-Counter', 'Get-PhysicalDisk', 'Get-Partition', 'Get-Volume', 'Get-NetAdapter', 'Get-MMAgent', 'Get-AppxPackage', 'Get-Process', 'Get-Service',
   'Get-ItemProperty', 'Get-ItemPropertyValue', 'Get-ChildItem', 'Get-Item', 'Test-Path', 'Join-Path', 'Split-Path', 'Get-Content', 'Get-Date', 'ConvertFrom-Json', 'ConvertTo-Json', 'New-Object', 'powercfg', 'nvidia-smi')
 foreach ($c in @(Microsoft.PowerShell.Core\Get-Command -CommandType Cmdlet, Function -ListImported:$false)) {
   if ($mine -contains $c.Name) { continue }

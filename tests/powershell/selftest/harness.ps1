@@ -48,6 +48,8 @@ $r.alwaysThrow = try { Get-CimInstance -ClassName Win32_Fan; 'no' } catch { 'thr
 $r.unanswered = @(Get-CimInstance -ClassName Win32_NotInTheFixture).Count
 
 # Other cmdlets and programs.
+$r.counter = @((Get-Counter -Counter '\Processor(*)\% Processor Time').CounterSamples | ForEach-Object { "$($_.InstanceName)=$($_.CookedValue)" }) -join ','
+$r.noCounter = try { Get-Counter -Counter '\GPU Engine(*)\Utilization Percentage' -ErrorAction Stop; 'read' } catch { 'error' }
 $r.service = "$((Get-Service -Name sysmain).Status)"
 $r.noService = $null -eq (Get-Service -Name Nope)
 $r.procs = @(Get-Process).Count
