@@ -78,6 +78,12 @@ describe('answers exist', () => {
     expect(answers).not.toBe('');
     expect(existsSync(answers)).toBe(true);
   });
+  it('every simulated PC has a hand-written golden here', () => {
+    const replayed = readdirSync(answers, { withFileTypes: true })
+      .filter((d) => d.isDirectory() && !d.name.startsWith('.'))
+      .map((d) => d.name);
+    expect(replayed.filter((pc) => !pcs.includes(pc))).toStrictEqual([]);
+  });
 });
 
 for (const pc of pcs) {
