@@ -591,6 +591,18 @@ function KtPaths($Path, $LiteralPath) {
   if ($null -ne $LiteralPath) { return , @(@($LiteralPath) | ForEach-Object { , @((KtWin $_), $true) }) }
   , @(@($Path) | ForEach-Object { , @((KtWin $_), $false) })
 }
+# Windows PowerShell 5.1 refuses a null or empty -LiteralPath (and -Path of
+# the cmdlets where it is mandatory) before the cmdlet runs; 7 answers
+# $false or nothing for some of them.
+function KtNoEmpty($cmdlet, $bound, [string[]]$names) {
+  foreach ($n in $names) {
+    if (-not $bound.ContainsKey($n)) { continue }
+    if (@($bound[$n] | Where-Object { [string]::IsNullOrEmpty($_) }).Count -gt 0 -or @($bound[$n]).Count -eq 0) {
+      $ex = [System.Management.Automation.ParameterBindingException]::new("Cannot bind argument to parameter '$n' because it is null or an empty string.")
+      $cmdlet.ThrowTerminatingError([System.Management.Automation.ErrorRecord]::new($ex, 'ParameterArgumentValidationErrorEmptyStringNotAllowed', 'InvalidData', $null))
+    }
+  }
+}
 function KtNotFound($cmdlet, $w) { KtError $cmdlet "Cannot find path '$w' because it does not exist." 'ObjectNotFound' }
 
 function Get-ItemProperty {
@@ -599,6 +611,7 @@ function Get-ItemProperty {
     [Parameter(ValueFromRemainingArguments)]$Rest)
   KtRest 'Get-ItemProperty' $Rest
   KtRead 'Get-ItemProperty' $PSBoundParameters
+  KtNoEmpty $PSCmdlet $PSBoundParameters @('Path', 'LiteralPath')
   foreach ($pp in (KtPaths $Path $LiteralPath)) {
     $w = $pp[0]
     if (-not (KtIsReg $w)) { [KtRec]::Add('unsupported', 'Get-ItemProperty', "not a registry path: $w"); continue }
@@ -645,6 +658,7 @@ function Get-ChildItem {
     [Parameter(ValueFromRemainingArguments)]$Rest)
   KtRest 'Get-ChildItem' $Rest
   KtRead 'Get-ChildItem' $PSBoundParameters
+  KtNoEmpty $PSCmdlet $PSBoundParameters @('LiteralPath')
   if ($Include -or $Exclude -or $PSBoundParameters.ContainsKey('Depth')) { [KtRec]::Add('unsupported', 'Get-ChildItem', '-Include/-Exclude/-Depth') }
   foreach ($pp in (KtPaths $Path $LiteralPath)) {
     $w = $pp[0]
@@ -706,6 +720,7 @@ function Get-Item {
   param([Parameter(Position = 0)][string[]]$Path, [string[]]$LiteralPath, [switch]$Force, [Parameter(ValueFromRemainingArguments)]$Rest)
   KtRest 'Get-Item' $Rest
   KtRead 'Get-Item' $PSBoundParameters
+  KtNoEmpty $PSCmdlet $PSBoundParameters @('Path', 'LiteralPath')
   foreach ($pp in (KtPaths $Path $LiteralPath)) {
     $w = $pp[0]
     if (KtIsReg $w) {
@@ -722,6 +737,7 @@ function Test-Path {
   param([Parameter(Position = 0)][string[]]$Path, [string[]]$LiteralPath, [string]$PathType = 'Any', [Parameter(ValueFromRemainingArguments)]$Rest)
   KtRest 'Test-Path' $Rest
   KtRead 'Test-Path' $PSBoundParameters
+  KtNoEmpty $PSCmdlet $PSBoundParameters @('Path', 'LiteralPath')
   foreach ($pp in (KtPaths $Path $LiteralPath)) {
     $w = $pp[0]
     if (-not $w) { $false; continue }
@@ -793,6 +809,7 @@ function Get-Content {
     [Alias('First', 'Head')][long]$TotalCount = -1, [long]$ReadCount = 1, [Parameter(ValueFromRemainingArguments)]$Rest)
   KtRest 'Get-Content' $Rest
   KtRead 'Get-Content' $PSBoundParameters
+  KtNoEmpty $PSCmdlet $PSBoundParameters @('Path', 'LiteralPath')
   $enc = $null
   if ($Encoding -and $Encoding -ne 'Byte') {
     $enc = KtEncoding $Encoding
@@ -861,7 +878,8 @@ function ConvertFrom-Json {
   end {
     KtRead 'ConvertFrom-Json' @{}
     # 5.1 keeps date-like strings as strings.
-    Microsoft.PowerShell.Utility\ConvertFrom-Json -InputObject ($buf -join "`n") -DateKind String
+    # 5.1 keeps a top-level list as one object, as -NoEnumerate does.
+    Microsoft.PowerShell.Utility\ConvertFrom-Json -InputObject ($buf -join "`n") -DateKind String -NoEnumerate
   }
 }
 

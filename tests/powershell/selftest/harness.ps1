@@ -21,6 +21,8 @@ $r.size = (Get-ChildItem -LiteralPath 'C:\t' -File -Filter 'beta.*' | Measure-Ob
 $r.openRead = $(try { $s = (Get-Item -LiteralPath 'C:\t\bom.txt').OpenRead(); $n = $s.Length; $s.Dispose(); $n } catch { 'error' })
 $r.testPath = @((Test-Path -LiteralPath 'C:\T\ALPHA'), (Test-Path -LiteralPath 'C:\t\alpha' -PathType Leaf), (Test-Path -LiteralPath 'D:\x'), (Test-Path -LiteralPath 'HKLM:\SOFTWARE\Kt\c'))
 $r.join = Join-Path 'C:\Program Files\' '/Steam/steamapps'
+$r.emptyPath = try { Test-Path -LiteralPath ''; 'answered' } catch { 'refused' }
+$r.jsonList = @(ConvertFrom-Json -InputObject '[1,2]').Count
 
 # Registry: Windows types, default value, subkeys in Windows order.
 $k = Get-ItemProperty -Path 'HKLM:\SOFTWARE\Kt'
