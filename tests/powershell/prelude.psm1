@@ -859,15 +859,13 @@ function Get-Content {
 
 function Get-Date {
   [CmdletBinding()]
-  param([Parameter(ValueFromRemainingArguments)]$Rest)
-  if ($Rest) {
-    KtRead 'Get-Date' @{ args = "$Rest" }
-    if (@($Rest | Where-Object { "$_" -match '^-Date$' }).Count -eq 0) { [KtRec]::Add('unsupported', 'Get-Date', 'only -Date is stood in') }
-    Microsoft.PowerShell.Utility\Get-Date @Rest
-    return
-  }
+  param([Parameter(Position = 0)][object]$Date, [string]$Format, [string]$UFormat, [string]$DisplayHint, [Parameter(ValueFromRemainingArguments)]$Rest)
+  KtRest 'Get-Date' $Rest
   KtRead 'Get-Date' $PSBoundParameters
-  $Now
+  # Every form answers from the PC's clock: without -Date, "now" is its now.
+  $bound = @{} + $PSBoundParameters
+  if (-not $bound.ContainsKey('Date')) { $bound['Date'] = $Now }
+  Microsoft.PowerShell.Utility\Get-Date @bound
 }
 
 function ConvertFrom-Json {
@@ -1109,6 +1107,14 @@ function Start-KtRun([string]$scriptPath) {
   [scriptblock]::Create($text)
 }
 function Stop-KtRun {
+  # A parameter a stand-in does not know fails the call before the stand-in
+  # runs; the script's silenced errors still tell.
+  foreach ($e in @($global:Error)) {
+    $cmd = "$($e.InvocationInfo.MyCommand.Name)"
+    if (($mine -contains $cmd) -and ("$($e.FullyQualifiedErrorId)" -match '^(NamedParameterNotFound|PositionalParameterNotFound|AmbiguousParameter)')) {
+      [KtRec]::Add('unsupported', $cmd, "a parameter the stand-in does not take: $($e.Exception.Message)")
+    }
+  }
   # The scripts silence their own errors; KT_DEBUG=1 shows them.
   if ([System.Environment]::GetEnvironmentVariable('KT_DEBUG')) {
     foreach ($e in $global:Error) { [Console]::Error.WriteLine("ps-harness: error: $e`n  $($e.InvocationInfo.PositionMessage)") }

@@ -60,6 +60,8 @@ $r.nvidiaOtherArgs = @(& nvidia-smi -q).Count
 $r.noPowercfg = try { & powercfg /getactivescheme; 'ran' } catch { 'not found' }
 $r.desktop = [Environment]::GetFolderPath('Desktop')
 $r.now = (Get-Date).ToString('yyyy-MM-dd HH:mm:ss', [Globalization.CultureInfo]::InvariantCulture)
+$r.nowFormat = Get-Date -Format 'yyyy-MM-dd'
+$r.unknownParameter = @(Get-CimInstance -ClassName Win32_BIOS -OperationTimeoutSec 5).Count
 $r.env = "$env:COMPUTERNAME|$env:HOME|$env:PATH"
 $r.culture = '{0:0.0}' -f 1.25
 
