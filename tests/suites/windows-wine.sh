@@ -186,4 +186,17 @@ else
   fail "app start-up: exit $status, stderr: $(head -c 300 "$logs/app-start.err")"
 fi
 
+# 12. The scripts' saved outputs on the simulated PCs, played back to
+# kovatune-probe.exe, answer as the Linux build answers the same bytes.
+"$here/tests/windows/replay-check.sh" "$win/main" "$wine_dir" "${KOVATUNE_BUILD_DIR:-$here/build}" "$logs" \
+  >"$logs/replay.out" 2>&1 </dev/null
+cat "$logs/replay.out"
+line=$(grep -E '^windows_replay: [0-9]+ passed, [0-9]+ failed$' "$logs/replay.out" | tail -n 1)
+if [ -n "$line" ]; then
+  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")))
+  failed=$((failed + $(sed -E 's/.*, ([0-9]+) failed$/\1/' <<<"$line")))
+else
+  fail "replay-check.sh ended without a summary"
+fi
+
 finish

@@ -35,6 +35,9 @@ $emuTarget = 'BlueStacks|HD-Player|LDPlayer|dnplayer|MuMu|Nox|MEmu|AppMarket|Gam
 $pf = $env:ProgramFiles
 $pf86 = ${env:ProgramFiles(x86)}
 
+# Steam's and Epic's files are UTF-8 without a byte-order mark, which Windows
+# PowerShell would otherwise decode in the ANSI code page.
+
 # 1. Steam: its own folder, then every library listed in libraryfolders.vdf.
 try {
   $steam = (Get-ItemProperty -Path 'HKCU:\Software\Valve\Steam').SteamPath
@@ -45,15 +48,15 @@ try {
     [void]$libs.Add((Join-Path $steam 'steamapps'))
     $vdf = Join-Path $steam 'steamapps\libraryfolders.vdf'
     if (Test-Path -LiteralPath $vdf) {
-      $text = Get-Content -LiteralPath $vdf -Raw
-      foreach ($m in [regex]::Matches($text, '"path"\s*"([^"]+)"')) {
+      $text = Get-Content -LiteralPath $vdf -Raw -Encoding UTF8
+      foreach ($m in [regex]::Matches("$text", '"path"\s*"([^"]+)"')) {
         [void]$libs.Add(($m.Groups[1].Value -replace '\\\\', '\') + '\steamapps')
       }
     }
     foreach ($lib in @($libs | Select-Object -Unique)) {
       foreach ($f in @(Get-ChildItem -LiteralPath $lib -Filter 'appmanifest_*.acf')) {
-        $t = Get-Content -LiteralPath $f.FullName -Raw
-        $mm = [regex]::Match([string]$t, '"name"\s*"([^"]+)"')
+        $t = Get-Content -LiteralPath $f.FullName -Raw -Encoding UTF8
+        $mm = [regex]::Match("$t", '"name"\s*"([^"]+)"')
         $name = ''
         if ($mm.Success) { $name = $mm.Groups[1].Value }
         if ($name -and $name -notmatch $skip -and $name -notmatch 'Steamworks|Proton|Steam Linux') { Add-Game $name 'Steam' }
@@ -62,12 +65,14 @@ try {
   }
 } catch { }
 
-# 2. Epic: one manifest per installed item; an unreadable manifest ends this source.
+# 2. Epic: one manifest per installed item. An unreadable or empty manifest adds
+# nothing; one that is not JSON ends this source.
 try {
   $dir = Under $env:ProgramData 'Epic\EpicGamesLauncher\Data\Manifests'
   if ($dir) {
     foreach ($f in @(Get-ChildItem -LiteralPath $dir -Filter '*.item')) {
-      $raw = Get-Content -LiteralPath $f.FullName -Raw
+      $raw = Get-Content -LiteralPath $f.FullName -Raw -Encoding UTF8
+      if (-not "$raw".Trim()) { continue }
       $j = ConvertFrom-Json -InputObject $raw -ErrorAction Stop
       $addon = $false
       foreach ($c in @($j.AppCategories)) { if ([string]$c -eq 'addons') { $addon = $true } }
@@ -130,8 +135,11 @@ try {
     $cfg = Under $pkg.InstallLocation 'MicrosoftGame.config'
     if (Has $cfg) {
       $dn = ''
+      # The XML reader takes the encoding from the file's own declaration.
       try {
-        $x = [xml](Get-Content -LiteralPath $cfg -Raw)
+        $x = [xml]::new()
+        $fs = (Get-Item -LiteralPath $cfg).OpenRead()
+        try { $x.Load($fs) } finally { $fs.Dispose() }
         $dn = [string]$x.Game.ShellVisuals.DefaultDisplayName
       } catch { $dn = '' }
       if ((-not $dn) -or ($dn -match '^ms-resource')) { $dn = $derived }

@@ -186,7 +186,7 @@ $o.disco = $dk
 $vo = @()
 foreach ($l in @(Get-CimInstance -ClassName 'Win32_LogicalDisk' -Filter 'DriveType=3' | Where-Object { $_.Size -gt 0 })) {
   $vo += , ([ordered]@{
-      letra = $l.DeviceID
+      letra = T $l.DeviceID
       total = SZ $l.Size
       livre = SZ $l.FreeSpace
       usoPct = [int][math]::Round(100 * (1 - $l.FreeSpace / $l.Size))
@@ -202,8 +202,8 @@ try {
   $bp = @(Get-CimInstance -Namespace 'root\wmi' -ClassName 'WmiMonitorBasicDisplayParams')
   for ($i = 0; $i -lt $ids.Count; $i++) {
     $id = $ids[$i]
-    $nm = (@($id.UserFriendlyName | Where-Object { $_ -ne 0 } | ForEach-Object { [char]$_ }) -join '').Trim()
-    if (-not $nm) { $nm = (@($id.ManufacturerName | Where-Object { $_ -ne 0 } | ForEach-Object { [char]$_ }) -join '').Trim() }
+    $nm = (@($id.UserFriendlyName | Where-Object { $_ } | ForEach-Object { [char]$_ }) -join '').Trim()
+    if (-not $nm) { $nm = (@($id.ManufacturerName | Where-Object { $_ } | ForEach-Object { [char]$_ }) -join '').Trim() }
     $in = 0
     $dp = $bp | Where-Object { $_.InstanceName -eq $id.InstanceName } | Select-Object -First 1
     if ($dp.MaxHorizontalImageSize -gt 0) {

@@ -9,3 +9,4 @@ $f.Delete()
 Get-Process | Tee-Object -FilePath "C:\\p.txt"
 ni "C:\\x" -ItemType Directory
 Get-Date >> "C:\\log.txt"
+$w = (Get-Item -LiteralPath 'C:\\t.txt').OpenWrite()
