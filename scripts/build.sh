@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
 # Builds the page, then the program with the page embedded. BUILD_DIR and
 # extra CMake arguments may be given in the environment.
+#
+#   scripts/build.sh              everything: the app, tools, tests, benchmarks
+#   scripts/build.sh TARGET...    only those targets; a build folder set up
+#                                 here for the first time leaves the tests and
+#                                 benchmarks out, as their packages come only
+#                                 with scripts/test.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$here/build}
 
+parts=()
+if [ $# -eq 0 ]; then
+  parts=(-DKOVATUNE_BUILD_TESTS=ON -DKOVATUNE_BUILD_BENCHMARKS=ON)
+elif [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  parts=(-DKOVATUNE_BUILD_TESTS=OFF -DKOVATUNE_BUILD_BENCHMARKS=OFF)
+fi
+
 (cd "$here/web" && npm run --silent build)
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-  -DKOVATUNE_WERROR=ON ${CMAKE_EXTRA_ARGS:-} >/dev/null
-cmake --build "$build_dir"
+  -DKOVATUNE_WERROR=ON "${parts[@]}" ${CMAKE_EXTRA_ARGS:-} >/dev/null
+if [ $# -eq 0 ]; then
+  cmake --build "$build_dir"
+else
+  cmake --build "$build_dir" --target "$@"
+fi

@@ -3,8 +3,10 @@
 # starts a virtual one (Xvfb + openbox) first and says so.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh"
-"$here/scripts/build.sh"
+# Only what the app needs: no test toolchain, no tests, benchmarks or fuzz
+# targets (scripts/test.sh adds those).
+"$here/scripts/setup.sh" run
+"$here/scripts/build.sh" kovatune-identificador kovatune-probe
 app=${BUILD_DIR:-$here/build}/src/host/app/kovatune-identificador
 [ -x "$app" ] || { echo "run: $app was not built"; exit 1; }
 

@@ -5,7 +5,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export KOVATUNE_BUILD_DIR=${BUILD_DIR:-$here/build}
-"$here/scripts/setup.sh" || exit 1
+"$here/scripts/setup.sh" test || exit 1
 "$here/scripts/build.sh" || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 passed=0

@@ -43,6 +43,23 @@ got_volumes=$(jq -r '.volumes[] | "\(.letra)=\(.total)"' <<<"$answer" | sort -u)
 check volumes "$(echo $got_volumes)" "$(echo $want_volumes)"
 usage_ok=$(jq '[.volumes[] | (.usoPct | type == "number" and . >= 0 and . <= 100)] | all' <<<"$answer")
 check "volume usage within 0..100" "$usage_ok" "true"
+# One free figure for "/": the inventory's volume, the live sample and df's
+# "Avail" all count only what the user can write (this machine's root keeps
+# most of its free blocks for root, so a mix-up is plain). Builds elsewhere
+# write to the disk meanwhile: within 1 GB.
+if [ -x "$probe" ]; then
+  live=$("$probe" live_stats)
+  root_free=$(jq -r '.volumes[] | select(.letra == "/") | .livre' <<<"$answer")
+  live_free=$(jq -r '.discoLivreGB' <<<"$live")
+  df_free=$(df -B1 --output=avail / | awk 'NR == 2 { printf "%.1f", $1 / 1073741824 }')
+  near() { awk -v a="$1" -v b="$2" -v d="${3:-1}" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
+  check "live free space of / is df's Avail" "$(near "$live_free" "$df_free" && echo yes || echo "$live_free vs $df_free")" yes
+  # The inventory writes whole GB, or TB with one decimal.
+  read -r amount unit <<<"$root_free"
+  if [ "$unit" = TB ]; then amount=$(awk -v t="$amount" 'BEGIN { print t * 1024 }'); slack=52; else slack=1; fi
+  check "inventory free space of / is the live figure" \
+    "$(near "$amount" "$live_free" "$slack" && echo yes || echo "$root_free vs $live_free")" yes
+fi
 lists_ok=$(jq '[.disco, .volumes, .monitores, .rede | type == "array"] | all' <<<"$answer")
 check "list members are lists" "$lists_ok" "true"
 exit $failed

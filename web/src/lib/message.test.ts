@@ -170,6 +170,26 @@ describe('buildAnalysisMessage', () => {
       (l) => expect(l.some((x) => x.startsWith('- Disco '))).toBe(false),
     ],
     [
+      // The figures the host gives for a Linux root whose file system keeps
+      // most of its free blocks for root (tests/free_space): both lines show
+      // what the user can write.
+      'a Linux root with reserved blocks shows one free figure',
+      {
+        liveSample: { ...live, discoLetra: '/', discoPct: 68.9, discoLivreGB: 78.4, discoTotalGB: 252 },
+        inventory: inv({
+          disco: [
+            { nome: 'Virtio Block Device', tipo: 'SSD', bus: null, tam: '256 GB', letras: '/', livre: '78 GB', usoPct: 69 },
+          ],
+          volumes: [{ letra: '/', total: '252 GB', livre: '78 GB', usoPct: 69 }],
+        }),
+      },
+      (l) => {
+        expect(l).toContain('- Disco / 69% usado · 78,4 GB livres');
+        expect(l).toContain('- SSD Virtio Block Device · 256 GB · / livre 78 GB');
+        expect(l).toContain('- Espaço livre: / 78 GB de 252 GB');
+      },
+    ],
+    [
       'no live samples and no inventory',
       { liveSample: null, slowSample: null, currentCpuClock: null, processCount: null, inventory: {} },
       (l) => {

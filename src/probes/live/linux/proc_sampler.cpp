@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,7 +151,8 @@ std::vector<std::string> parse_mount_points(std::string_view text) {
   return mounts;
 }
 
-ProcSampler::ProcSampler(std::filesystem::path root) : root_(std::move(root)) {
+ProcSampler::ProcSampler(std::filesystem::path root, fs::StatvfsCall statvfs_call)
+    : root_(std::move(root)), statvfs_(statvfs_call) {
   buffer_.resize(kChunk);
 }
 
@@ -212,13 +212,11 @@ std::vector<std::string> ProcSampler::list_volumes() {
 }
 
 std::optional<VolumeSpace> ProcSampler::volume_space(const std::string& mount) {
-  struct statvfs info {};
-  if (::statvfs(fs::under(root_, mount).c_str(), &info) != 0) return std::nullopt;
-  const auto unit = static_cast<double>(info.f_frsize);
-  // All free blocks, the root-reserved ones included: the same "total free
-  // bytes" figure the Windows sampler reports.
-  return VolumeSpace{static_cast<double>(info.f_blocks) * unit,
-                     static_cast<double>(info.f_bfree) * unit};
+  // The free space the user can write, as the inventory's volumes show it;
+  // Windows' "total free bytes" has no reserved part to leave out.
+  const auto space = fs::file_system_space(fs::under(root_, mount), statvfs_);
+  if (!space) return std::nullopt;
+  return VolumeSpace{static_cast<double>(space->total), static_cast<double>(space->available)};
 }
 
 }  // namespace kovatune::probes::linux_live

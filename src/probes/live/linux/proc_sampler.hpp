@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_system_space.hpp"
 #include "probes/live/sampler.hpp"
 
 namespace kovatune::probes::linux_live {
@@ -64,7 +65,7 @@ std::vector<std::string> parse_mount_points(std::string_view mountinfo);
 class ProcSampler final : public SystemSampler {
  public:
   // `root` prefixes every source path; empty means the real system.
-  explicit ProcSampler(std::filesystem::path root = {});
+  explicit ProcSampler(std::filesystem::path root = {}, fs::StatvfsCall statvfs_call = ::statvfs);
 
   void refresh_cpu() override;
   void refresh_memory() override;
@@ -81,6 +82,7 @@ class ProcSampler final : public SystemSampler {
                                          bool first_line_only);
 
   std::filesystem::path root_;
+  fs::StatvfsCall statvfs_;
   UniqueFd stat_fd_;
   UniqueFd meminfo_fd_;
   UniqueFd mountinfo_fd_;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <charconv>
@@ -734,10 +733,9 @@ void operating_system(const Reader& r, Json& out) {
 }  // namespace
 
 std::optional<VolumeSpace> SystemFileSystemFacts::space(const std::string& mount_point) const {
-  struct statvfs st {};
-  if (::statvfs(fs::under(root_, mount_point).c_str(), &st) != 0) return std::nullopt;
-  return VolumeSpace{static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize,
-                     static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize};
+  const auto space = fs::file_system_space(fs::under(root_, mount_point), statvfs_);
+  if (!space) return std::nullopt;
+  return VolumeSpace{space->total, space->available};
 }
 
 std::optional<std::time_t> SystemFileSystemFacts::birth_time(const std::string& path) const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/file_system_space.hpp"
 #include "common/json.hpp"
 
 namespace kovatune::probes::inventory::linux_host {
@@ -29,12 +30,15 @@ class FileSystemFacts {
 // statvfs/statx on the paths joined under a root.
 class SystemFileSystemFacts final : public FileSystemFacts {
  public:
-  explicit SystemFileSystemFacts(std::filesystem::path root = {}) : root_(std::move(root)) {}
+  explicit SystemFileSystemFacts(std::filesystem::path root = {},
+                                 fs::StatvfsCall statvfs_call = ::statvfs)
+      : root_(std::move(root)), statvfs_(statvfs_call) {}
   std::optional<VolumeSpace> space(const std::string& mount_point) const override;
   std::optional<std::time_t> birth_time(const std::string& path) const override;
 
  private:
   std::filesystem::path root_;
+  fs::StatvfsCall statvfs_;
 };
 
 struct Sources {
