@@ -3,6 +3,8 @@
 #   wine-run.sh <wine dir> program.exe [args...]
 #   wine-run.sh <wine dir> --start     start the session (prefix made on first use)
 #   wine-run.sh <wine dir> --stop      end this prefix's wineserver and its programs
+# With KOVATUNE_WINE_DISPLAY set (":N"), Wine shows its windows on that X
+# display; otherwise it runs without one.
 # <wine dir> holds the prefix and a HOME of its own, so nothing touches the
 # user's ~/.wine. Used as the cross build's emulator (the asset embedder) and
 # by tests/suites/windows-wine.sh.
@@ -12,7 +14,14 @@ dir=$(cd "$1" && pwd)
 shift
 export WINEPREFIX="$dir/prefix" WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} HOME="$dir/home"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
+# Headless unless a test hands over an X display (KOVATUNE_WINE_DISPLAY);
+# the session started with --start decides for every program run in it.
+if [ -n "${KOVATUNE_WINE_DISPLAY:-}" ]; then
+  export DISPLAY=$KOVATUNE_WINE_DISPLAY
+else
+  unset DISPLAY
+fi
+unset WAYLAND_DISPLAY
 
 # Wine's own services (explorer, services, plugplay...) inherit the handles of
 # the Wine process that starts them and keep them open: give them /dev/null,
