@@ -3,8 +3,6 @@
 #   wine-run.sh <wine dir> program.exe [args...]
 #   wine-run.sh <wine dir> --start     start the session (prefix made on first use)
 #   wine-run.sh <wine dir> --stop      end this prefix's wineserver and its programs
-# With KOVATUNE_WINE_DISPLAY set (":N"), Wine shows its windows on that X
-# display; otherwise it runs without one.
 # <wine dir> holds the prefix and a HOME of its own, so nothing touches the
 # user's ~/.wine. Used as the cross build's emulator (the asset embedder) and
 # by tests/suites/windows-wine.sh.
