@@ -60,12 +60,12 @@ unregister() {
 cleanup() {
   unregister
   rm -rf "$wine_dir/prefix/drive_c/Program Files (x86)/Microsoft/EdgeWebView"
-  "$run_wine" "$wine_dir" --stop
+  "$run_wine" "$wine_dir" --stop >/dev/null 2>&1 </dev/null
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   # Hand the caller back a headless session, as it had.
-  KOVATUNE_WINE_DISPLAY= "$run_wine" "$wine_dir" --start
+  KOVATUNE_WINE_DISPLAY= "$run_wine" "$wine_dir" --start >/dev/null 2>&1 </dev/null
 }
 trap cleanup EXIT
 
@@ -90,8 +90,10 @@ done
 sleep 1
 
 # --- Wine: the caller's headless session ends; this one sees the display.
-"$run_wine" "$wine_dir" --stop
-wine_x --start
+# Wine's services keep the handles they were started with: never this
+# script's output, which a caller may be reading through a pipe.
+"$run_wine" "$wine_dir" --stop >/dev/null 2>&1 </dev/null
+wine_x --start >/dev/null 2>&1 </dev/null
 
 # The stand-in in the runtime's folder layout, and the links' logging handler.
 mkdir -p "$runtime_dir/EBWebView/x64"
@@ -180,8 +182,8 @@ start_app() {
 }
 stop_app() {
   kill "$app_pid" 2>/dev/null
-  wine_x --stop
-  wine_x --start
+  wine_x --stop >/dev/null 2>&1 </dev/null
+  wine_x --start >/dev/null 2>&1 </dev/null
 }
 # Wine hands environment variables on to the Windows process under their own
 # names: WINEDEBUG is Wine's, the two stand-in variables reach the DLL.
@@ -262,9 +264,27 @@ check "toggleMaximize answers" answer_is toggleMaximize 101 null
 check "restores to 1440 × 900, centred" geometry_is "$(((sw - 1440) / 2)) $(((sh - 900) / 2)) 1440 900"
 check "the page hears the resize" log_has '^posted \{"event":"resized"\}$' 5
 check "isMaximized after the restore" answer_is isMaximized 102 false
+# Wine gives the window manager no minimum size (WM_NORMAL_HINTS carries none),
+# so the X window follows a resize below it; the window's own size, as the
+# shell lays the web view out in it, is what Windows would show.
+win32_size() {  # the client size from the shell's last put_Bounds (inset by its edge)
+  awk '/^bounds / {l=$2; t=$3; r=$4; b=$5} END {print r + l "x" b + t}' "$log"
+}
+win32_size_is() {
+  local got
+  for _ in $(seq 50); do
+    got=$(win32_size)
+    [ "$got" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "     window size $got, want $1"
+  return 1
+}
+check "the web view fills the restored 1440 × 900 window" win32_size_is 1440x900
 xdotool windowsize "$wid" 800 500
 sleep 1
-check "cannot shrink below 1100 × 680" geometry_is "$(geometry | cut -d' ' -f1-2) 1100 680"
+check "cannot shrink below 1100 × 680" win32_size_is 1100x680
+echo "     (X window after the shrink: $(geometry))"
 check "toggleMaximize again answers" answer_is toggleMaximize 103 null
 check "maximized again" geometry_is "0 0 $sw $sh"
 
@@ -275,22 +295,82 @@ check "the page's close ends the process with 0" test "$app_status" = 0
 [ -s "$logs/machine/app.err" ] && { echo "     app stderr:"; head -5 "$logs/machine/app.err"; }
 
 # ---------------------------------------------------------------------------
-echo "-- per-user runtime (HKCU only): found, and closed by the window manager"
+echo "-- per-user runtime (HKCU only): found; two starts, two windows; closed by the window manager"
 unregister
 reg add "HKCU\\$client_state" /v EBWebView /t REG_SZ /d "$runtime_win" /f || give_up "registering for the user"
-start_app user
-if find_window; then
-  check "per-user runtime: the window appears" true
-  check "per-user runtime: the page plays" log_has '^ready$' 60
+start_app user1
+first_pid=$app_pid
+start_app user2
+second_pid=$app_pid
+windows_up() {
+  local count
+  for _ in $(seq 300); do
+    count=$(xdotool search --onlyvisible --name '^Kovatune · Identificador$' 2>/dev/null | wc -l)
+    [ "$count" -eq 2 ] && return 0
+    sleep 0.1
+  done
+  echo "     $count windows"
+  return 1
+}
+check "two starts open two windows" windows_up
+for run in user1 user2; do
+  log=$logs/$run/standin.log
+  check "per-user runtime: $run's page plays" log_has '^ready$' 60
+done
+# Alt+F4 through the X server, as a user presses it: openbox closes the
+# active window.
+for _ in 1 2; do
+  find_window || break
   xdotool windowactivate --sync "$wid" 2>/dev/null
-  xdotool key --window "$wid" alt+F4
+  xdotool key alt+F4
+  for _ in $(seq 100); do
+    xwininfo -id "$wid" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+done
+stopped=0
+for app_pid in "$first_pid" "$second_pid"; do
   wait_exit
-  check "Alt+F4 ends the process with 0" test "$app_status" = 0
-else
-  check "per-user runtime: the window appears" false
-  tail -n 10 "$logs/user/app.err"
-  app_status=
-fi
-[ "$app_status" = 0 ] || stop_app
+  check "Alt+F4 ends that process with 0" test "$app_status" = 0
+  [ "$app_status" = 0 ] || stopped=1
+done
+[ "$stopped" -eq 0 ] || stop_app
+
+# ---------------------------------------------------------------------------
+echo "-- registrations that do not count: the missing-runtime dialog, no stand-in"
+unregister
+dismiss_error() {  # the dialog appears, a real key press dismisses it
+  local dialog
+  for _ in $(seq 300); do
+    dialog=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    echo "     no window named Error; visible windows:"
+    xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
+      echo "       $(xdotool getwindowname "$w" 2>/dev/null)"
+    done
+    return 1
+  fi
+  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  xdotool key --window "$dialog" Return
+}
+refused_runtime() {  # refused_runtime NAME FOLDER
+  reg add "HKLM\\$client_state" /v EBWebView /t REG_SZ /d "$2" /f /reg:32
+  start_app "$1"
+  check "$1: the runtime dialog appears and is dismissed" dismiss_error
+  wait_exit
+  check "$1: start-up fails with the start-up error" \
+    bash -c "[ '$app_status' != 0 ] && [ '$app_status' != timeout ] && grep -q '^erro ao iniciar o app Kovatune Identificador: ' '$logs/$1/app.err'"
+  check "$1: the stand-in was never loaded" test ! -e "$log"
+  [ "$app_status" != timeout ] || stop_app
+  unregister
+}
+old_version=131.0.1000.0
+mkdir -p "${runtime_dir%/*}/$old_version/EBWebView/x64"
+cp "$standin" "${runtime_dir%/*}/$old_version/EBWebView/x64/EmbeddedBrowserWebView.dll"
+refused_runtime too-old "${runtime_win%\\*}\\$old_version"
+refused_runtime no-client-dll 'C:\Program Files (x86)\Microsoft\EdgeWebView\Application\131.0.2903.99'
 
 finish

@@ -974,6 +974,10 @@ Controller::Controller(Environment* environment, HWND parent_window)
     v.put_Bounds = [](This* t, RECT rect) -> HRESULT {
       on_ui("put_Bounds");
       self<Controller>(t)->bounds = rect;
+      // The window's own (Win32) size shows through here even where Wine's
+      // X window disagrees.
+      journal().line("bounds " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+                     std::to_string(rect.right) + " " + std::to_string(rect.bottom));
       return S_OK;
     };
     v.get_ZoomFactor = [](This* t, double* out) -> HRESULT {
