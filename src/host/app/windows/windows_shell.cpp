@@ -470,6 +470,17 @@ class WinShell final : public ShellBackend {
       case WM_GETMINMAXINFO:
         min_max_info(reinterpret_cast<MINMAXINFO*>(lparam));
         return 0;
+      case WM_WINDOWPOSCHANGING: {
+        // The minimum above only binds the system's own sizing loop; a size
+        // set from outside it (a window manager under Wine, a tool calling
+        // SetWindowPos) is held to the same minimum here.
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lparam);
+        if ((pos->flags & SWP_NOSIZE) == 0 && !IsIconic(window) && !IsZoomed(window)) {
+          pos->cx = std::max(pos->cx, scaled(kMainWindow.min_width));
+          pos->cy = std::max(pos->cy, scaled(kMainWindow.min_height));
+        }
+        break;
+      }
       case WM_SIZE:
         layout();
         send_resized_event();
