@@ -209,8 +209,8 @@ sh=${screen#*x}
 check "opens maximized over the work area" geometry_is "0 0 $sw $sh"
 check "no frame of the window manager's (_NET_FRAME_EXTENTS 0)" \
   bash -c "xprop -id $wid _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0\$'"
-check "carries an icon (_NET_WM_ICON)" \
-  bash -c "xprop -id $wid _NET_WM_ICON | grep -q 'Icon ('"
+check "carries its 32 × 32 icon (_NET_WM_ICON)" \
+  bash -c "xprop -id $wid _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
 xprop -id "$wid" >"$logs/machine/xprop.txt" 2>&1
 
 # What the stand-in decided itself.
@@ -288,7 +288,37 @@ echo "     (X window after the shrink: $(geometry))"
 check "toggleMaximize again answers" answer_is toggleMaximize 103 null
 check "maximized again" geometry_is "0 0 $sw $sh"
 
-echo "window close 104" >>"$control"
+iconic() {
+  for _ in $(seq 50); do
+    xprop -id "$wid" WM_STATE 2>/dev/null | grep -q 'window state: Iconic' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "minimize answers" answer_is minimize 104 null
+check "minimized (WM_STATE Iconic)" iconic
+xdotool windowactivate --sync "$wid" 2>/dev/null
+check "activated again, still maximized" geometry_is "0 0 $sw $sh"
+
+# startDragging while the button is held: the window follows the pointer.
+check "toggleMaximize restores again" answer_is toggleMaximize 105 null
+# (restored to the size it was last given, the minimum)
+for _ in $(seq 50); do
+  [ "$(geometry)" != "0 0 $sw $sh" ] && break
+  sleep 0.1
+done
+sleep 0.5
+read -r x0 y0 w0 h0 < <(geometry)
+xdotool mousemove $((x0 + 400)) $((y0 + 300)) mousedown 1
+check "startDragging answers" answer_is startDragging 106 null
+for step in 1 2 3 4 5; do
+  xdotool mousemove $((x0 + 400 + step * 20)) $((y0 + 300 + step * 10))
+  sleep 0.1
+done
+xdotool mouseup 1
+check "startDragging moves the window with the pointer" geometry_is "$((x0 + 100)) $((y0 + 50)) $w0 $h0"
+
+echo "window close 199" >>"$control"
 wait_exit
 check "the page's close ends the process with 0" test "$app_status" = 0
 [ "$app_status" = timeout ] && stop_app
