@@ -311,6 +311,8 @@ sleep 0.5
 read -r x0 y0 w0 h0 < <(geometry)
 xdotool mousemove $((x0 + 400)) $((y0 + 300)) mousedown 1
 check "startDragging answers" answer_is startDragging 106 null
+# The window manager takes the move over from Wine a moment later.
+sleep 0.3
 for step in 1 2 3 4 5; do
   xdotool mousemove $((x0 + 400 + step * 20)) $((y0 + 300 + step * 10))
   sleep 0.1
