@@ -212,6 +212,9 @@ check "no frame of the window manager's (_NET_FRAME_EXTENTS 0)" \
 check "carries its 32 × 32 icon (_NET_WM_ICON)" \
   bash -c "xprop -id $wid _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
 xprop -id "$wid" >"$logs/machine/xprop.txt" 2>&1
+check "a normal window with a taskbar entry (no SKIP_TASKBAR)" \
+  bash -c "grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL' '$logs/machine/xprop.txt' &&
+    ! grep -q _NET_WM_STATE_SKIP_TASKBAR '$logs/machine/xprop.txt'"
 
 # What the stand-in decided itself.
 required=(profile-under-local-app-data controller-parent-is-window filter-before-navigate
