@@ -389,7 +389,10 @@ dismiss_error() {  # the dialog appears, a real key press dismisses it
     return 1
   fi
   xdotool windowactivate --sync "$dialog" 2>/dev/null
-  xdotool key --window "$dialog" Return
+  # Through the X server as a keyboard would (XTEST). An event sent straight
+  # to the window (key --window) closes this dialog too, but then every later
+  # dialog on the same display closed by itself at once.
+  xdotool key Return
 }
 refused_runtime() {  # refused_runtime NAME FOLDER
   reg add "HKLM\\$client_state" /v EBWebView /t REG_SZ /d "$2" /f /reg:32
