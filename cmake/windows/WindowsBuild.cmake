@@ -3,6 +3,8 @@
 # checks. The targets do not exist yet here, so the work is deferred until the
 # top-level directory has been read.
 enable_language(RC)
+include(${CMAKE_CURRENT_LIST_DIR}/WebView2Sdk.cmake)
+kovatune_webview2_sdk()
 option(KOVATUNE_WINE_TESTS "Build the checks that tests/suites/windows-wine.sh runs under Wine" OFF)
 
 function(kovatune_windows_finish)

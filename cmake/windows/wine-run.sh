@@ -12,7 +12,14 @@ dir=$(cd "$1" && pwd)
 shift
 export WINEPREFIX="$dir/prefix" WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} HOME="$dir/home"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
+# Headless unless a test hands over an X display (KOVATUNE_WINE_DISPLAY);
+# the session started with --start decides for every program run in it.
+if [ -n "${KOVATUNE_WINE_DISPLAY:-}" ]; then
+  export DISPLAY=$KOVATUNE_WINE_DISPLAY
+else
+  unset DISPLAY
+fi
+unset WAYLAND_DISPLAY
 
 # Wine's own services (explorer, services, plugplay...) inherit the handles of
 # the Wine process that starts them and keep them open: give them /dev/null,

@@ -82,6 +82,20 @@ check "only the fixed window operations exist" \
   rx_js_is 'return Object.keys(window.__KOVATUNE__.window).sort()' '["close","isMaximized","minimize","startDragging","toggleMaximize"]'
 check "the shell object cannot be replaced" \
   rx_js_is 'const before = window.__KOVATUNE__; try { window.__KOVATUNE__ = {}; } catch {} return window.__KOVATUNE__ === before' true
+# Page code that replaces the built-ins the bridge script uses (or adds a
+# toJSON to every object) never gets to see the message with the key in it.
+spy='const stringify = JSON.stringify, assign = Object.assign, then = Promise.prototype.then;
+let leaked = false, busy = false;
+const look = (v) => { if (busy) return; busy = true; try { if (/[0-9a-f]{64}/.test(stringify(v))) leaked = true; } catch {} busy = false; };
+Object.assign = function (...a) { a.forEach(look); return assign(...a); };
+JSON.stringify = function (v, ...r) { look(v); return stringify(v, ...r); };
+Object.defineProperty(Object.prototype, "toJSON", {configurable: true, writable: true, value: function () { look(this); return this; }});
+Promise.prototype.then = function (...a) { look(this); return then.apply(this, a); };
+let kind;
+try { kind = typeof (await window.__KOVATUNE__.invoke("live_stats", {probe: 1})).ramTotalGB; }
+finally { Object.assign = assign; JSON.stringify = stringify; delete Object.prototype.toJSON; Promise.prototype.then = then; }
+return [leaked, kind];'
+check "replaced built-ins never see the key" rx_js_is "$(tr '\n' ' ' <<<"$spy")" '[false,"number"]'
 
 # --- navigation ---------------------------------------------------------------
 check "navigation away is refused" \

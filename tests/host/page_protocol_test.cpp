@@ -69,6 +69,20 @@ TEST(PageProtocol, ReplyEnvelope) {
   EXPECT_EQ(reply_envelope(true, ""), R"({"ok":true,"value":null})");
 }
 
+TEST(PageProtocol, NumberedRepliesCarryTheRequestId) {
+  const std::string wrong_key = R"({"key":"nope","id":7,"op":"invoke","command":"live_stats"})";
+  EXPECT_EQ(page_message_id(wrong_key), 7u);
+  EXPECT_EQ(numbered_reply(7, false, R"("pedido recusado")"),
+            R"({"id":7,"ok":false,"value":"pedido recusado"})");
+  EXPECT_EQ(numbered_reply(0, true, ""), R"({"id":0,"ok":true,"value":null})");
+  for (const char* message :
+       {R"({"op":"invoke"})", R"({"id":-1})", R"({"id":1.5})", R"({"id":"3"})",
+        R"({"id":9007199254740992})", "[1]", "not json", ""}) {
+    EXPECT_FALSE(page_message_id(message).has_value()) << message;
+  }
+  EXPECT_EQ(page_message_id(R"({"id":9007199254740991})"), 9007199254740991u);
+}
+
 TEST(PageProtocol, BridgeKeysAreFreshHex) {
   const std::string a = draw_bridge_key(), b = draw_bridge_key();
   EXPECT_EQ(a.size(), 64u);

@@ -70,6 +70,13 @@ fi
 trap '"$run_wine" "$wine_dir" --stop' EXIT
 "$run_wine" "$wine_dir" --start
 
+# The page the app embeds (scripts/test.sh has built it already).
+if [ ! -f "$here/web/dist/index.html" ]; then
+  echo "building the page"
+  (cd "$here/web" && npm run --silent build) >"$logs/page.log" 2>&1 ||
+    abort "building the page failed (scripts/setup.sh installs its packages)" "$logs/page.log"
+fi
+
 # 4. The cross build. No optimisation flags: these executables are checked,
 # not shipped, and the machine is shared.
 echo "cross-building the Windows executables"
@@ -176,15 +183,32 @@ probe_check live_stats live_ok 0 live_stats
 probe_check sys_info sys_ok 0 sys_info
 probe_check open_url refused_ok 1 open_url '{"url":"ftp://example.com"}'
 
-# 11. The app itself: no web view backend yet, so start-up fails with the
-# program's start-up error on standard error and no window.
-timeout -k 5 60 "$run_wine" "$wine_dir" "$app" >"$logs/app-start.out" 2>"$logs/app-start.err" </dev/null
-status=$?
-if [ "$status" -ne 0 ] && grep -q '^erro ao iniciar o app Kovatune Identificador: ' "$logs/app-start.err"; then
-  pass
-else
-  fail "app start-up: exit $status, stderr: $(head -c 300 "$logs/app-start.err")"
-fi
+# 11. The app itself, each group on an X display of its own (Xvfb +
+# openbox) with the Wine session started on it: first without any runtime
+# (Wine has none), then with the stand-in runtime the checks build.
+# tests/windows/webview2-contract.md is what the shell and the stand-in agree on.
+export KOVATUNE_WIN_MAIN=$win/main KOVATUNE_WINE_DIR=$wine_dir KOVATUNE_WIN_LOGS=$logs
+for group in missing-runtime app-wine; do
+  script=$here/tests/windows/$group.sh
+  if [ ! -x "$script" ]; then
+    fail "$script is missing or not executable"
+    continue
+  fi
+  echo "-- $group"
+  timeout -k 10 900 "$script" >"$logs/$group.out" 2>&1
+  status=$?
+  cat "$logs/$group.out"
+  line=$(grep -E '^[a-z_]+: [0-9]+ passed, [0-9]+ failed' "$logs/$group.out" | tail -n 1)
+  if [ -z "$line" ]; then
+    fail "$group ended without a summary (exit $status)"
+    continue
+  fi
+  p=$(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")
+  f=$(sed -E 's/.*, ([0-9]+) failed.*/\1/' <<<"$line")
+  passed=$((passed + p))
+  failed=$((failed + f))
+  [ "$status" -eq 0 ] || [ "$f" -gt 0 ] || fail "$group exited with $status"
+done
 
 # 12. The scripts' saved outputs on the simulated PCs, played back to
 # kovatune-probe.exe, answer as the Linux build answers the same bytes.

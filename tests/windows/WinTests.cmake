@@ -37,3 +37,7 @@ kovatune_wine_program(kovatune-live-checks SOURCES ${here}/live_checks.cpp
   LIBS kovatune_live pdh)
 kovatune_wine_program(kovatune-app-checks SOURCES ${here}/app_checks.cpp
   LIBS kovatune_app_core version user32)
+
+# The stand-in WebView2 runtime that tests/windows/app-wine.sh registers.
+include(${here}/webview2-standin/Standin.cmake)
+kovatune_wine_program(kovatune-window-texts SOURCES ${here}/tools/window_texts.cpp LIBS user32)

@@ -28,8 +28,15 @@ struct WindowRecord {
 };
 
 // The private origin the page is served from; nothing else may be shown.
+// WebView2 serves it on plain http under a "localhost" name, which the
+// engine counts as a secure context (the clipboard needs one) and never
+// resolves on the network; every request to it is answered from memory.
+#ifdef _WIN32
+inline constexpr std::string_view kOrigin = "http://kovatune.localhost";
+#else
 inline constexpr std::string_view kScheme = "kovatune";
 inline constexpr std::string_view kOrigin = "kovatune://app";
+#endif
 
 // Message handler the page-side bridge posts to.
 inline constexpr std::string_view kMessageHandler = "kovatune";

@@ -71,4 +71,21 @@ std::string reply_envelope(bool ok, std::string_view value_json) {
   return out;
 }
 
+std::optional<std::uint64_t> page_message_id(std::string_view message) {
+  const Json msg = Json::parse(message, nullptr, false);
+  if (!msg.is_object()) return std::nullopt;
+  const auto id = msg.find("id");
+  // Above 2^53 the page's own numbers are no longer exact.
+  constexpr std::uint64_t kLargestExact = std::uint64_t{1} << 53;
+  if (id == msg.end() || !id->is_number_unsigned()) return std::nullopt;
+  const auto value = id->get<std::uint64_t>();
+  if (value >= kLargestExact) return std::nullopt;
+  return value;
+}
+
+std::string numbered_reply(std::uint64_t id, bool ok, std::string_view value_json) {
+  // reply_envelope's text after its opening brace.
+  return R"({"id":)" + std::to_string(id) + "," + reply_envelope(ok, value_json).substr(1);
+}
+
 }  // namespace kovatune::host::app

@@ -3,6 +3,7 @@
 // Every message is JSON text carrying the per-run key; a message without the
 // right key, or asking for anything outside the fixed set, is refused before
 // any command or window operation runs.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ std::optional<WindowOp> window_op_from_name(std::string_view name);
 // The reply the page-side bridge unpacks: {"ok":bool,"value":<json>}. `value_json`
 // must already be JSON text (the bridge's answers are).
 std::string reply_envelope(bool ok, std::string_view value_json);
+
+// Transports without a reply channel of their own (WebView2's web messages)
+// number each request; the answer carries the number back:
+// {"id":N,"ok":bool,"value":<json>}. The id is read whatever the key, so a
+// refused request still settles; nullopt when the message is not a JSON
+// object with a non-negative integer id below 2^53.
+std::optional<std::uint64_t> page_message_id(std::string_view message);
+std::string numbered_reply(std::uint64_t id, bool ok, std::string_view value_json);
 
 // Fresh key for one run: 32 bytes from the operating system's CSPRNG as 64
 // hex digits. Throws std::system_error when the system cannot provide them.

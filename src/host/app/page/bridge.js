@@ -1,49 +1,114 @@
 // Page-side half of the host bridge, injected into the top frame of the
 // private origin before any page script runs. The key lives only in this
-// closure; a message posted straight to the handler without it is refused.
+// closure; a message posted straight to the host without it is refused.
+//
+// Both web views run this same script; only the transport differs: WebKit's
+// message handler answers each post with a promise, WebView2's channel
+// carries numbered answers back as messages.
 (() => {
   'use strict';
   const key = '__KOVATUNE_BRIDGE_KEY__';
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.kovatune;
-  if (!channel) return;
-  // Bound now, before page code could replace these.
-  const post = channel.postMessage.bind(channel);
+
+  // Every built-in used after this point is taken now, before page code could
+  // replace it: a replaced Object.assign, JSON.stringify or Promise would
+  // otherwise see the message with the key in it.
+  const NativePromise = Promise;
+  const call = Function.prototype.call;
+  const bindCall = (method) => call.bind(method);
+  const then = bindCall(Promise.prototype.then);
+  const reject = Promise.reject.bind(Promise);
+  const createObject = Object.create;
+  const freeze = Object.freeze;
+  const defineProperty = Object.defineProperty;
   const stringify = JSON.stringify;
+  const toText = String;
+  const later = setTimeout.bind(window);
   const addListener = window.addEventListener.bind(window);
 
-  const send = (message) => {
-    let text;
-    try {
-      text = stringify(Object.assign({ key }, message));
-    } catch (error) {
-      return Promise.reject(String(error));
-    }
-    return post(text).then((reply) =>
-      reply && reply.ok === true ? reply.value : Promise.reject(reply ? reply.value : null),
-    );
-  };
+  // Objects without a prototype: nothing the page adds to Object.prototype
+  // (a toJSON, a setter) runs on them.
+  const bare = () => createObject(null);
 
-  const windowOp = (action) => () => send({ op: 'window', action });
+  const webkitHandlers = window.webkit && window.webkit.messageHandlers;
+  const webkitChannel = webkitHandlers && webkitHandlers.kovatune;
+  const webview = window.chrome && window.chrome.webview;
 
-  const resizedListeners = new Set();
-  addListener('kovatune:resized', () => {
-    for (const listener of [...resizedListeners]) {
+  const resizedListeners = bare();
+  let nextListener = 0;
+  const fireResized = () => {
+    for (const id in resizedListeners) {
+      const listener = resizedListeners[id];
       try {
         listener();
       } catch (error) {
-        setTimeout(() => {
+        later(() => {
           throw error;
         });
       }
     }
-  });
+  };
 
-  const shell = Object.freeze({
+  // transport(text) gives a promise of the host's reply {ok, value}.
+  let transport;
+  if (webkitChannel) {
+    transport = webkitChannel.postMessage.bind(webkitChannel);
+    addListener('kovatune:resized', fireResized);
+  } else if (webview) {
+    const post = webview.postMessage.bind(webview);
+    const waiting = bare();
+    webview.addEventListener('message', (event) => {
+      const data = event.data;
+      if (data === null || typeof data !== 'object') return;
+      if (data.event === 'resized') {
+        fireResized();
+        return;
+      }
+      const settle = waiting[data.id];
+      if (settle === undefined) return;
+      delete waiting[data.id];
+      settle(data);
+    });
+    transport = (text, id) =>
+      new NativePromise((resolve) => {
+        waiting[id] = resolve;
+        post(text);
+      });
+  } else {
+    return;
+  }
+
+  let nextId = 0;
+  const send = (op, fill) => {
+    nextId += 1;
+    const message = bare();
+    message.key = key;
+    message.id = nextId;
+    message.op = op;
+    fill(message);
+    let text;
+    try {
+      text = stringify(message);
+    } catch (error) {
+      return reject(toText(error));
+    }
+    return then(transport(text, message.id), (reply) =>
+      reply && reply.ok === true ? reply.value : reject(reply ? reply.value : null),
+    );
+  };
+
+  const windowOp = (action) => () =>
+    send('window', (message) => {
+      message.action = action;
+    });
+
+  const shell = freeze({
     invoke(command, args) {
-      return send({ op: 'invoke', command: String(command), args: args === undefined ? {} : args });
+      return send('invoke', (message) => {
+        message.command = toText(command);
+        message.args = args === undefined ? {} : args;
+      });
     },
-    window: Object.freeze({
+    window: freeze({
       minimize: windowOp('minimize'),
       toggleMaximize: windowOp('toggleMaximize'),
       close: windowOp('close'),
@@ -51,14 +116,15 @@
       isMaximized: windowOp('isMaximized'),
     }),
     onResized(listener) {
-      const own = () => listener();
-      resizedListeners.add(own);
+      nextListener += 1;
+      const id = nextListener;
+      resizedListeners[id] = () => listener();
       return () => {
-        resizedListeners.delete(own);
+        delete resizedListeners[id];
       };
     },
   });
-  Object.defineProperty(window, '__KOVATUNE__', {
+  defineProperty(window, '__KOVATUNE__', {
     value: shell,
     writable: false,
     configurable: false,

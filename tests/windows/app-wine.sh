@@ -1,0 +1,414 @@
+#!/usr/bin/env bash
+# The real Windows app under Wine, with a stand-in WebView2 runtime
+# registered the way an installed one is (tests/windows/webview2-standin).
+# Xvfb + openbox give it a real X window; xdotool, xwininfo and xprop check
+# the window, the stand-in's log tells what the shell did with the web view.
+#
+# Called by tests/suites/windows-wine.sh after the cross build, with
+#   KOVATUNE_WIN_MAIN   the cross build folder
+#   KOVATUNE_WINE_DIR   the Wine dir of cmake/windows/wine-run.sh
+#   KOVATUNE_WIN_LOGS   where logs go
+# Ends with "app_wine: N passed, N failed"; exits non-zero on a failure.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+main=${KOVATUNE_WIN_MAIN:?KOVATUNE_WIN_MAIN: the cross build folder}
+wine_dir=${KOVATUNE_WINE_DIR:?KOVATUNE_WINE_DIR: the Wine dir}
+logs=${KOVATUNE_WIN_LOGS:-$main/logs}/app-wine
+dist=${KOVATUNE_WEB_DIST:-$here/web/dist}
+run_wine=$here/cmake/windows/wine-run.sh
+app=$main/src/host/app/kovatune-identificador.exe
+standin=$main/wine-tests/webview2-standin/EmbeddedBrowserWebView.dll
+url_logger=$main/wine-tests/kovatune-url-logger.exe
+url_log=$main/wine-tests/url-log.txt
+source "$here/tests/lib/checks.sh"
+start=$SECONDS
+rm -rf "$logs"
+mkdir -p "$logs"
+
+finish() {
+  echo "app_wine: $passed passed, $failed failed ($((SECONDS - start)) s)"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+give_up() {
+  failed=$((failed + 1))
+  echo "FAIL $1"
+  finish
+}
+for tool in Xvfb openbox xdotool xwininfo xprop xdpyinfo jq cmp; do
+  command -v "$tool" >/dev/null || give_up "$tool is missing (scripts/apt-packages.txt lists its package)"
+done
+for file in "$app" "$standin" "$url_logger" "$dist/index.html"; do
+  [ -f "$file" ] || give_up "$file is not built"
+done
+
+# Where an installed Evergreen runtime registers itself; the folder's last
+# component is the runtime's version.
+client_state='SOFTWARE\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
+version=131.0.2903.40
+runtime_win="C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\$version"
+runtime_dir="$wine_dir/prefix/drive_c/Program Files (x86)/Microsoft/EdgeWebView/Application/$version"
+
+pids=()
+wine_x() { KOVATUNE_WINE_DISPLAY=$DISPLAY "$run_wine" "$wine_dir" "$@"; }
+reg() { wine_x reg "$@" >>"$logs/reg.log" 2>&1 </dev/null; }
+unregister() {
+  local view
+  for view in /reg:32 /reg:64; do reg delete "HKLM\\$client_state" /f "$view"; done
+  reg delete "HKCU\\$client_state" /f
+}
+cleanup() {
+  unregister
+  rm -rf "$wine_dir/prefix/drive_c/Program Files (x86)/Microsoft/EdgeWebView"
+  "$run_wine" "$wine_dir" --stop >/dev/null 2>&1 </dev/null
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  # Hand the caller back a headless session, as it had.
+  KOVATUNE_WINE_DISPLAY= "$run_wine" "$wine_dir" --start >/dev/null 2>&1 </dev/null
+}
+trap cleanup EXIT
+
+# --- X: Xvfb on a display it picks itself, then openbox.
+Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$logs/display" 2>"$logs/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+  n=$(head -1 "$logs/display" 2>/dev/null)
+  [ -n "$n" ] && break
+  sleep 0.1
+done
+[ -n "$n" ] || give_up "Xvfb did not start"
+export DISPLAY=:$n
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+mkdir -p "$logs/wm-home"
+HOME=$logs/wm-home openbox >"$logs/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+sleep 1
+
+# --- Wine: the caller's headless session ends; this one sees the display.
+# Wine's services keep the handles they were started with: never this
+# script's output, which a caller may be reading through a pipe.
+"$run_wine" "$wine_dir" --stop >/dev/null 2>&1 </dev/null
+wine_x --start >/dev/null 2>&1 </dev/null
+
+# The stand-in in the runtime's folder layout, and the links' logging handler.
+mkdir -p "$runtime_dir/EBWebView/x64"
+cp "$standin" "$runtime_dir/EBWebView/x64/EmbeddedBrowserWebView.dll"
+to_windows() { printf 'Z:%s' "${1//\//\\}"; }
+for scheme in http https; do
+  reg add "HKLM\\Software\\Classes\\$scheme\\shell\\open\\command" /ve \
+    /d "\"$(to_windows "$url_logger")\" \"%1\"" /f
+done
+rm -f "$url_log"
+
+# --- helpers on the app run
+wid=
+find_window() {
+  wid=
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --name '^Kovatune · Identificador$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+geometry() {
+  local info
+  info=$(xwininfo -id "$wid" 2>/dev/null) || return 1
+  printf '%s %s %s %s\n' \
+    "$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")" \
+    "$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")" \
+    "$(awk '/^ *Width:/ {print $2}' <<<"$info")" \
+    "$(awk '/^ *Height:/ {print $2}' <<<"$info")"
+}
+geometry_is() {  # up to 5 s for the window manager and Wine
+  local g
+  for _ in $(seq 50); do
+    g=$(geometry)
+    [ "$g" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "     geometry $g, want $1"
+  return 1
+}
+# log_has PATTERN [SECONDS]: waits for a line of the stand-in's log.
+log_has() {
+  for _ in $(seq $((${2:-10} * 10))); do
+    grep -qE "$1" "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "     no line /$1/ in the stand-in's log"
+  return 1
+}
+# ask ACTION ID: the page asks for a window operation; prints the answer.
+ask() {
+  echo "window $1 $2" >>"$control"
+  log_has "^posted \\{\"id\":$2," 10 >/dev/null || return 1
+  grep -E "^posted \\{\"id\":$2," "$log" | head -1 | sed 's/^posted //'
+}
+answer_is() {  # answer_is ACTION ID EXPECTED_VALUE_JSON
+  local got
+  got=$(ask "$1" "$2" | jq -c 'if .ok then .value else {refused: .value} end' 2>/dev/null)
+  [ "$got" = "$3" ] || { echo "     $1: got '$got', want $3"; return 1; }
+}
+app_status=
+wait_exit() {  # up to 15 s for the app to end; app_status = its status or "timeout"
+  app_status=timeout
+  for _ in $(seq 150); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid"
+      app_status=$?
+      return
+    fi
+    sleep 0.1
+  done
+}
+# start_app NAME: the app under Wine with the stand-in's log and control file.
+start_app() {
+  log=$logs/$1/standin.log
+  control=$logs/$1/control.txt
+  mkdir -p "$logs/$1"
+  : >"$control"
+  KOVATUNE_STANDIN_LOG=$(to_windows "$log") KOVATUNE_STANDIN_CONTROL=$(to_windows "$control") \
+    WINEDEBUG=${WINEDEBUG:--all} timeout -k 5 180 \
+    env KOVATUNE_WINE_DISPLAY="$DISPLAY" "$run_wine" "$wine_dir" "$app" \
+    >"$logs/$1/app.out" 2>"$logs/$1/app.err" </dev/null &
+  app_pid=$!
+  pids+=("$app_pid")
+}
+stop_app() {
+  kill "$app_pid" 2>/dev/null
+  wine_x --stop >/dev/null 2>&1 </dev/null
+  wine_x --start >/dev/null 2>&1 </dev/null
+}
+# Wine hands environment variables on to the Windows process under their own
+# names: WINEDEBUG is Wine's, the two stand-in variables reach the DLL.
+export WINEDEBUG=-all
+
+# ---------------------------------------------------------------------------
+echo "-- per-machine runtime (HKLM, 32-bit view): the scripted page"
+reg add "HKLM\\$client_state" /v EBWebView /t REG_SZ /d "$runtime_win" /f /reg:32 ||
+  give_up "registering the stand-in"
+start_app machine
+if ! find_window; then
+  check "a window titled 'Kovatune · Identificador' appears" false
+  stop_app
+  tail -n 20 "$logs/machine/app.err" "$log" 2>/dev/null
+  finish
+fi
+check "a window titled 'Kovatune · Identificador' appears" true
+check "the page has played its script" log_has '^ready$' 60
+
+screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+sw=${screen%x*}
+sh=${screen#*x}
+check "opens maximized over the work area" geometry_is "0 0 $sw $sh"
+check "no frame of the window manager's (_NET_FRAME_EXTENTS 0)" \
+  bash -c "xprop -id $wid _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0\$'"
+check "carries its 32 × 32 icon (_NET_WM_ICON)" \
+  bash -c "xprop -id $wid _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
+xprop -id "$wid" >"$logs/machine/xprop.txt" 2>&1
+check "a normal window with a taskbar entry (no SKIP_TASKBAR)" \
+  bash -c "grep -q '_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL' '$logs/machine/xprop.txt' &&
+    ! grep -q _NET_WM_STATE_SKIP_TASKBAR '$logs/machine/xprop.txt'"
+
+# What the stand-in decided itself.
+required=(profile-under-local-app-data controller-parent-is-window filter-before-navigate
+  bridge-script-before-navigate handlers-before-navigate own-navigation-allowed
+  page-names-its-script key-in-injected-script wrong-key-refused wrong-key-window-refused
+  missing-key-refused window-survives-wrong-key live-stats-answered live-stats-on-ui-thread
+  sys-info-answered worker-answer-on-ui-thread open-url-answered unknown-window-op-refused
+  starts-maximized-per-bridge own-subpath-allowed outside-https-cancelled outside-http-cancelled
+  outside-file-cancelled lookalike-host-cancelled new-window-handled setting-devtools-off
+  setting-zoom-control-off setting-external-drop-off settings-others-default)
+for name in "${required[@]}"; do
+  check "stand-in: $name" grep -qx "check $name ok" "$log"
+done
+# Anything else it flagged (a call it does not model, a call off the UI thread).
+while read -r line; do
+  check "stand-in: ${line#check }" false
+done < <(grep -E '^check .* FAIL' "$log" | grep -vE "^check ($(
+  IFS='|'
+  echo "${required[*]}"
+)) ")
+
+# The assets, byte for byte against the page build the table was made from.
+asset_ok() {  # asset_ok LABEL TYPE FILE
+  local line
+  line=$(grep -E "^asset $1 " "$log" | head -1)
+  [[ $line == *" status=200 "* ]] || { echo "     $line"; return 1; }
+  [[ $line == *" type=$2 "* ]] || { echo "     $line"; return 1; }
+  cmp -s "$logs/machine/asset-$1.bin" "$3" || { echo "     asset-$1.bin differs from $3"; return 1; }
+}
+script_path=$(sed -n 's/^fact script-path //p' "$log" | head -1)
+check "\"/\" answers index.html (200, text/html)" asset_ok root text/html "$dist/index.html"
+check "\"${script_path:-/a/?.js}\" answers the script (200, text/javascript)" \
+  asset_ok script text/javascript "$dist${script_path:-/missing}"
+check "\"/nope\" answers index.html (200, text/html)" asset_ok nope text/html "$dist/index.html"
+
+# Links: the right key's reached the URL handler, the wrong key's never did.
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+url_logged() {
+  for _ in $(seq 100); do
+    grep -q "$(hex "$1")" "$url_log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "open_url with the key reaches the URL handler" url_logged https://example.com/standin-right-key
+check "open_url with a wrong key runs nothing" bash -c "! grep -q $(hex https://example.com/standin-wrong-key) '$url_log' 2>/dev/null"
+
+# Window operations as the page asks for them.
+check "toggleMaximize answers" answer_is toggleMaximize 101 null
+check "restores to 1440 × 900, centred" geometry_is "$(((sw - 1440) / 2)) $(((sh - 900) / 2)) 1440 900"
+check "the page hears the resize" log_has '^posted \{"event":"resized"\}$' 5
+check "isMaximized after the restore" answer_is isMaximized 102 false
+# Wine gives the window manager no minimum size (WM_NORMAL_HINTS carries none),
+# so the X window follows a resize below it; the window's own size, as the
+# shell lays the web view out in it, is what Windows would show.
+win32_size() {  # the client size from the shell's last put_Bounds (inset by its edge)
+  awk '/^bounds / {l=$2; t=$3; r=$4; b=$5} END {print r + l "x" b + t}' "$log"
+}
+win32_size_is() {
+  local got
+  for _ in $(seq 50); do
+    got=$(win32_size)
+    [ "$got" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "     window size $got, want $1"
+  return 1
+}
+check "the web view fills the restored 1440 × 900 window" win32_size_is 1440x900
+xdotool windowsize "$wid" 800 500
+sleep 1
+check "cannot shrink below 1100 × 680" win32_size_is 1100x680
+echo "     (X window after the shrink: $(geometry))"
+check "toggleMaximize again answers" answer_is toggleMaximize 103 null
+check "maximized again" geometry_is "0 0 $sw $sh"
+
+iconic() {
+  for _ in $(seq 50); do
+    xprop -id "$wid" WM_STATE 2>/dev/null | grep -q 'window state: Iconic' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "minimize answers" answer_is minimize 104 null
+check "minimized (WM_STATE Iconic)" iconic
+xdotool windowactivate --sync "$wid" 2>/dev/null
+check "activated again, still maximized" geometry_is "0 0 $sw $sh"
+
+# startDragging while the button is held: the window follows the pointer.
+check "toggleMaximize restores again" answer_is toggleMaximize 105 null
+# (restored to the size it was last given, the minimum)
+for _ in $(seq 50); do
+  [ "$(geometry)" != "0 0 $sw $sh" ] && break
+  sleep 0.1
+done
+sleep 0.5
+read -r x0 y0 w0 h0 < <(geometry)
+xdotool mousemove $((x0 + 400)) $((y0 + 300)) mousedown 1
+check "startDragging answers" answer_is startDragging 106 null
+# The window manager takes the move over from Wine a moment later.
+sleep 0.3
+for step in 1 2 3 4 5; do
+  xdotool mousemove $((x0 + 400 + step * 20)) $((y0 + 300 + step * 10))
+  sleep 0.1
+done
+xdotool mouseup 1
+check "startDragging moves the window with the pointer" geometry_is "$((x0 + 100)) $((y0 + 50)) $w0 $h0"
+
+echo "window close 199" >>"$control"
+wait_exit
+check "the page's close ends the process with 0" test "$app_status" = 0
+[ "$app_status" = timeout ] && stop_app
+[ -s "$logs/machine/app.err" ] && { echo "     app stderr:"; head -5 "$logs/machine/app.err"; }
+
+# ---------------------------------------------------------------------------
+echo "-- per-user runtime (HKCU only): found; two starts, two windows; closed by the window manager"
+unregister
+reg add "HKCU\\$client_state" /v EBWebView /t REG_SZ /d "$runtime_win" /f || give_up "registering for the user"
+start_app user1
+first_pid=$app_pid
+start_app user2
+second_pid=$app_pid
+windows_up() {
+  local count
+  for _ in $(seq 300); do
+    count=$(xdotool search --onlyvisible --name '^Kovatune · Identificador$' 2>/dev/null | wc -l)
+    [ "$count" -eq 2 ] && return 0
+    sleep 0.1
+  done
+  echo "     $count windows"
+  return 1
+}
+check "two starts open two windows" windows_up
+for run in user1 user2; do
+  log=$logs/$run/standin.log
+  check "per-user runtime: $run's page plays" log_has '^ready$' 60
+done
+# Alt+F4 through the X server, as a user presses it: openbox closes the
+# active window.
+for _ in 1 2; do
+  find_window || break
+  xdotool windowactivate --sync "$wid" 2>/dev/null
+  xdotool key alt+F4
+  for _ in $(seq 100); do
+    xwininfo -id "$wid" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+done
+stopped=0
+for app_pid in "$first_pid" "$second_pid"; do
+  wait_exit
+  check "Alt+F4 ends that process with 0" test "$app_status" = 0
+  [ "$app_status" = 0 ] || stopped=1
+done
+[ "$stopped" -eq 0 ] || stop_app
+
+# ---------------------------------------------------------------------------
+echo "-- registrations that do not count: the missing-runtime dialog, no stand-in"
+unregister
+dismiss_error() {  # the dialog appears, a real key press dismisses it
+  local dialog
+  for _ in $(seq 300); do
+    dialog=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    echo "     no window named Error; visible windows:"
+    xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
+      echo "       $(xdotool getwindowname "$w" 2>/dev/null)"
+    done
+    return 1
+  fi
+  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  # Through the X server as a keyboard would (XTEST). An event sent straight
+  # to the window (key --window) closes this dialog too, but then every later
+  # dialog on the same display closed by itself at once.
+  xdotool key Return
+}
+refused_runtime() {  # refused_runtime NAME FOLDER
+  reg add "HKLM\\$client_state" /v EBWebView /t REG_SZ /d "$2" /f /reg:32
+  start_app "$1"
+  check "$1: the runtime dialog appears and is dismissed" dismiss_error
+  wait_exit
+  check "$1: start-up fails with the start-up error" \
+    bash -c "[ '$app_status' != 0 ] && [ '$app_status' != timeout ] && grep -q '^erro ao iniciar o app Kovatune Identificador: ' '$logs/$1/app.err'"
+  check "$1: the stand-in was never loaded" test ! -e "$log"
+  [ "$app_status" != timeout ] || stop_app
+  unregister
+}
+old_version=131.0.1000.0
+mkdir -p "${runtime_dir%/*}/$old_version/EBWebView/x64"
+cp "$standin" "${runtime_dir%/*}/$old_version/EBWebView/x64/EmbeddedBrowserWebView.dll"
+refused_runtime too-old "${runtime_win%\\*}\\$old_version"
+refused_runtime no-client-dll 'C:\Program Files (x86)\Microsoft\EdgeWebView\Application\131.0.2903.99'
+
+finish
