@@ -92,9 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"deeper_than_the_limit",
              R"({"a":{"title":"Um"},"b":)" + nested(kMaxDepth) + "}",
              false,
-             {"Um"}},
-        Case{"sixty_megabytes_of_brackets", std::string(60u << 20, '['), false, {}}),
+             {"Um"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Refused at the limit, without reading on: megabytes of "[" cost no more
+// than their text.
+TEST(Records, EndlessNestingIsRefused) {
+  const auto r = read(R"({"a":{"title":"Um"},"b":)" + std::string(16u << 20, '['));
+  EXPECT_FALSE(r.whole);
+  EXPECT_EQ(r.titles, std::vector<std::string>{"Um"});
+}
 
 TEST(RecordsInAList, OnlyTheElementsOfTheNamedRootMember) {
   const std::string text = R"({"games":[{"title":"Um"},5,{"title":"Dois","is_dlc":true}],

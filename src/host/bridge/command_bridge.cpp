@@ -101,10 +101,19 @@ class Pending {
 };
 
 // Answers the fallback of every request whose body is still running when its
-// time is up. One thread for the whole bridge, started with the first request.
+// time is up. One thread for the whole bridge, started with it so that a
+// request costs no thread start of its own.
 class Deadlines {
  public:
   using Clock = BlockingPool::Clock;
+
+  Deadlines() {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // Tried again with the first request.
+    }
+  }
 
   ~Deadlines() {
     {
@@ -125,8 +134,10 @@ class Deadlines {
         return false;
       }
     }
-    due_.emplace(due, Entry{std::move(pending), std::move(fallback)});
-    wake_.notify_all();
+    const auto at = due_.emplace(due, Entry{std::move(pending), std::move(fallback)});
+    // The keeper sleeps until the earliest time; only a new earliest one
+    // changes that.
+    if (at == due_.begin()) wake_.notify_all();
     return true;
   }
 
