@@ -146,6 +146,11 @@ case_libraryfolders_64mb_of_paths() {
   yes '		"path"		"/mnt/nada/SteamLibrary"' | head -c $((64 << 20)) >$steam/libraryfolders.vdf
   CMD=games_list CHECK=$has_game
 }
+case_libraryfolders_64mb_of_distinct_paths() {
+  steam_manifest $steam 10 "Jogo Bom"
+  seq -f '		"path"		"/mnt/nada/%.0f"' 3000000 | head -c $((64 << 20)) >$steam/libraryfolders.vdf
+  CMD=games_list CHECK=$has_game
+}
 
 # 4. Junk in the autostart folders beside two real entries.
 case_autostart_junk() {
@@ -236,8 +241,8 @@ cases=(
   fifo_application_entry fifo_autostart_entry fifo_system_autostart_entry fifo_libraryfolders
   fifo_appmanifest fifo_heroic_installed entry_linked_to_fifo entry_linked_to_tty
   heroic_lone_surrogate heroic_invalid_byte heroic_100k_games heroic_60mb_of_brackets
-  libraryfolders_64mb_of_paths autostart_junk dev_zero_autostart
-  deep_applications_folder_descriptors deep_applications_folder_memory
+  libraryfolders_64mb_of_paths libraryfolders_64mb_of_distinct_paths autostart_junk
+  dev_zero_autostart deep_applications_folder_descriptors deep_applications_folder_memory
   symlink_loops dev_zero_links unreadable_subtrees_as_nobody
   unreadable_temp_as_nobody invalid_utf8_names stdout_full stdout_closed
 )

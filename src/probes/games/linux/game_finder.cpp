@@ -21,8 +21,9 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-constexpr std::size_t kSmallFile = 1u << 20;  // manifests, desktop entries
-constexpr std::size_t kListFile = 64u << 20;  // launcher JSON lists
+constexpr std::size_t kSmallFile = 1u << 20;     // manifests, desktop entries
+constexpr std::size_t kListFile = 64u << 20;     // launcher JSON lists
+constexpr std::size_t kMaxSteamLibraries = 256;  // "path" values of libraryfolders.vdf
 
 bool is_regex_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -51,10 +52,10 @@ std::optional<sfs::path> real_path(const sfs::path& p) {
   return real;
 }
 
-// Every capture of "key"\s*"([^"]+)", in text order (letter case respected).
-std::vector<std::string_view> vdf_values(std::string_view text, std::string_view key,
-                                         bool first_only) {
-  std::vector<std::string_view> out;
+// Hands each capture of "key"\s*"([^"]+)" to `use`, in text order (letter
+// case respected), until `use` answers false.
+template <class F>
+void each_vdf_value(std::string_view text, std::string_view key, F&& use) {
   const std::string needle = "\"" + std::string(key) + "\"";
   std::size_t pos = 0;
   while ((pos = text.find(needle, pos)) != std::string_view::npos) {
@@ -63,15 +64,13 @@ std::vector<std::string_view> vdf_values(std::string_view text, std::string_view
     if (j < text.size() && text[j] == '"') {
       const std::size_t end = text.find('"', j + 1);
       if (end != std::string_view::npos && end > j + 1) {
-        out.push_back(text.substr(j + 1, end - j - 1));
-        if (first_only) break;
+        if (!use(text.substr(j + 1, end - j - 1))) return;
         pos = end + 1;
         continue;
       }
     }
     ++pos;
   }
-  return out;
 }
 
 std::string undouble_backslashes(std::string_view s) {
@@ -187,21 +186,27 @@ class Finder {
       add_library(*real / "steamapps");
       auto vdf = kovatune::fs::read_file(*real / "steamapps" / "libraryfolders.vdf", kListFile);
       if (!vdf) continue;
-      // A path repeated in the text is looked up once.
+      // A path repeated in the text is looked up once, and only so many
+      // are: a PC has a library or two per drive, and each costs look-ups.
       std::unordered_set<std::string_view> seen_texts;
-      for (std::string_view path : vdf_values(*vdf, "path", false)) {
-        if (!seen_texts.insert(path).second) continue;
+      each_vdf_value(*vdf, "path", [&](std::string_view path) {
+        if (!seen_texts.insert(path).second) return true;
         if (auto library = at(undouble_backslashes(path))) add_library(*library / "steamapps");
-      }
+        return seen_texts.size() < kMaxSteamLibraries;
+      });
     }
     for (const auto& library : libraries) {
       for (const auto& file : sorted_file_names(library)) {
         if (!file.starts_with("appmanifest_") || !file.ends_with(".acf")) continue;
         auto text = kovatune::fs::read_file(library / file, kSmallFile);
         if (!text) continue;
-        auto names = vdf_values(*text, "name", true);
-        if (names.empty()) continue;
-        const std::string_view name = names.front();
+        std::optional<std::string_view> first;
+        each_vdf_value(*text, "name", [&](std::string_view name) {
+          first = name;
+          return false;
+        });
+        if (!first) continue;
+        const std::string_view name = *first;
         if (patterns::skip().matches(name) || patterns::steam_tools().matches(name)) continue;
         list_.add(name, "Steam");
       }
