@@ -76,22 +76,16 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
 
-  // The stated length sizes the buffer once; procfs states 0 and a file may
-  // grow while it is read, so the end is where read() says it is.
-  std::string out;
+  // A file is read up to the length it states when it is opened (a file
+  // that grows meanwhile is read as it was); procfs states 0 for files that
+  // do have content, and those are read to their end.
   const auto stated = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
-  out.resize(std::min(limit, stated > 0 ? stated : std::size_t{8192}));
+  const std::size_t want = stated > 0 ? std::min(stated, limit) : limit;
+  std::string out;
+  out.resize(stated > 0 ? want : std::min(want, std::size_t{8192}));
   std::size_t used = 0;
-  while (used < limit) {
-    if (used == out.size()) {
-      char probe[8192];
-      const ssize_t got = read_some(fd.get(), probe, std::min(sizeof probe, limit - used));
-      if (got < 0) return std::nullopt;
-      if (got == 0) break;
-      out.append(probe, static_cast<std::size_t>(got));
-      used += static_cast<std::size_t>(got);
-      continue;
-    }
+  while (used < want) {
+    if (used == out.size()) out.resize(std::min(want, out.size() * 2));
     const ssize_t got = read_some(fd.get(), out.data() + used, out.size() - used);
     if (got < 0) return std::nullopt;
     if (got == 0) break;
