@@ -261,7 +261,9 @@ for c in "${cases[@]}"; do
   [ "$fixture" -eq 0 ] || { echo "FAIL $c: fixture"; failed=$((failed + 1)); continue; }
   [ "$OUT" = "$w/answer" ] || : >"$w/answer"
   runner=()
-  [ -n "$AS_NOBODY" ] && runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  # Unreadable folders are only unreadable to a user other than root.
+  [ -n "$AS_NOBODY" ] && [ "$(id -u)" = 0 ] &&
+    runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
   [ -n "$FDS" ] && runner=(prlimit --nofile="$FDS" -- "${runner[@]}")
   read -r status secs kb < <(cd "$w" && measure "$OUT" "$w/err" env -i PATH=/usr/bin:/bin \
     HOME="$w/home" TMPDIR="$w/tmp" XDG_CACHE_HOME="$w/cache" XDG_CONFIG_HOME="$w/home/.config" \
