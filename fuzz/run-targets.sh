@@ -15,7 +15,7 @@ seconds=${1:?usage: run-targets.sh SECONDS_EACH [TARGET...]}
 shift
 build=${KOVATUNE_FUZZ_BUILD_DIR:-$root/build-fuzz}
 out=${KOVATUNE_FUZZ_OUT:-$build/out}
-all=(script_output asset_path page_message bridge_request link command_line)
+all=(script_output asset_path page_message bridge_request link command_line json_records)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 

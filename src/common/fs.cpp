@@ -1,7 +1,17 @@
 #include "common/fs.hpp"
 
+#include <algorithm>
 #include <charconv>
+
+#ifdef _WIN32
 #include <fstream>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace kovatune::fs {
 
@@ -11,6 +21,8 @@ std::filesystem::path under(const std::filesystem::path& root, std::string_view 
   if (root.empty()) return std::filesystem::path("/") / rel;
   return root / rel;
 }
+
+#ifdef _WIN32
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
@@ -25,6 +37,65 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
   if (out.size() > limit) out.resize(limit);
   return out;
 }
+
+#else
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// One read(), retried when a signal interrupts it; -1 on failure.
+ssize_t read_some(int fd, char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, into, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+}  // namespace
+
+// Opening a FIFO for reading waits for a writer and a terminal may wait for
+// a line, so the file is opened without blocking and read only when it turns
+// out to be a regular file (procfs and sysfs files are regular too). Any
+// other kind of file reads as unreadable.
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+
+  // A file is read up to the length it states when it is opened (a file
+  // that grows meanwhile is read as it was); procfs states 0 for files that
+  // do have content, and those are read to their end.
+  const auto stated = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
+  const std::size_t want = stated > 0 ? std::min(stated, limit) : limit;
+  std::string out;
+  out.resize(stated > 0 ? want : std::min(want, std::size_t{8192}));
+  std::size_t used = 0;
+  while (used < want) {
+    if (used == out.size()) out.resize(std::min(want, out.size() * 2));
+    const ssize_t got = read_some(fd.get(), out.data() + used, out.size() - used);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  out.resize(used);
+  return out;
+}
+
+#endif
 
 std::optional<std::string> read_line(const std::filesystem::path& path) {
   auto text = read_file(path, 64u << 10);

@@ -13,8 +13,11 @@ namespace kovatune::fs {
 // mean the real system).
 std::filesystem::path under(const std::filesystem::path& root, std::string_view absolute);
 
-// Whole file, or nullopt when it cannot be read. Reads at most `limit` bytes.
-std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit = 16u << 20);
+// Whole file, or nullopt when it cannot be read or is not a regular file (a
+// FIFO, socket, device or terminal is never waited on). Reads at most `limit`
+// bytes.
+std::optional<std::string> read_file(const std::filesystem::path& path,
+                                     std::size_t limit = 16u << 20);
 
 // First line without its line break and surrounding ASCII white space.
 std::optional<std::string> read_line(const std::filesystem::path& path);

@@ -9,6 +9,9 @@ namespace kovatune::text {
 // U+FFFD (maximal subpart rule, as WHATWG/Unicode recommend).
 std::string sanitize_utf8(std::string_view bytes);
 
+// True when every byte sequence is well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
 // True for the code points of the Unicode White_Space property.
 bool is_unicode_white_space(char32_t cp);
 

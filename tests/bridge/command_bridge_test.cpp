@@ -236,6 +236,67 @@ TEST(Bridge, DestructionWithBodiesRunningAndQueuedIsClean) {
   EXPECT_LE(seen, 50);
 }
 
+// A body that never ends on its own: the page still gets the command's
+// fallback within the bound, and the bridge goes away without waiting for it.
+TEST(Bridge, OverrunningBodiesAnswerTheirFallbacksWithinTheBound) {
+  struct Latch {
+    std::mutex mutex;
+    std::condition_variable released_cv;
+    bool released = false;
+    int running = 0;
+  };
+  const auto latch = std::make_shared<Latch>();
+  const auto stuck = [latch]() -> Json {
+    std::unique_lock lock(latch->mutex);
+    ++latch->running;
+    latch->released_cv.notify_all();
+    latch->released_cv.wait(lock, [&] { return latch->released; });
+    --latch->running;
+    return Json("late");
+  };
+  const std::vector<std::pair<const char*, const char*>> cases{
+      {"sys_info", "{}"}, {"games_list", "[]"}, {"scan_pc", "null"}, {"live_slow", "null"}};
+  std::atomic<int> answers_after{0};
+  std::atomic<bool> destroyed{false};
+  auto bridge = std::make_unique<CommandBridge>(
+      CommandBodies{stuck, stuck, stuck, stuck, [] { return Json(); },
+                    [](std::string_view) { return std::nullopt; }},
+      200ms);
+  for (const auto& [name, fallback] : cases) {
+    const auto asked = std::chrono::steady_clock::now();
+    const auto outcome = call(*bridge, name);
+    EXPECT_TRUE(outcome.answer.ok) << name;
+    EXPECT_EQ(outcome.answer.json, fallback) << name;
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, 200ms) << name;
+  }
+  // One more, still within its bound when the bridge goes: the bridge waits
+  // for it until the bound at most.
+  bridge->handle("scan_pc", "", [&](BridgeAnswer) {
+    if (destroyed) ++answers_after;
+  });
+  {
+    std::unique_lock lock(latch->mutex);
+    EXPECT_TRUE(latch->released_cv.wait_for(lock, 5s, [&] { return latch->running == 5; }));
+  }
+  auto gone = std::async(std::launch::async, [&] {
+    bridge.reset();
+    destroyed = true;
+  });
+  const bool prompt = gone.wait_for(5s) == std::future_status::ready;
+  EXPECT_TRUE(prompt) << "destruction waited for the overrunning bodies";
+  {
+    std::lock_guard lock(latch->mutex);
+    EXPECT_EQ(latch->running, 5);
+    latch->released = true;
+  }
+  latch->released_cv.notify_all();
+  gone.wait();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(answers_after.load(), 0) << "an answer arrived after destruction";
+  std::lock_guard lock(latch->mutex);
+  EXPECT_EQ(latch->running, 0);
+}
+
 TEST(BlockingPoolTest, GrowsOnlyWhenNoWorkerIsIdle) {
   BlockingPool pool(4);
   std::promise<void> done;

@@ -180,6 +180,40 @@ TEST(LinuxScanAutostart, HiddenDisabledAndShadowedEntriesDoNotStart) {
   for (const auto& c : cases) EXPECT_EQ(count_autostart(env_for(t, c.vars)), c.count) << c.name;
 }
 
+// Only a well-formed entry of an application counts; junk of every kind in
+// an autostart folder starts nothing.
+TEST(LinuxScanAutostart, OnlyReadableApplicationEntriesStart) {
+  using namespace std::string_literals;
+  const std::string entry = "[Desktop Entry]\nType=Application\nExec=x\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"application", entry, true},
+      {"comments and blank lines first", "# made by hand\n\n" + entry, true},
+      {"CRLF line ends", "[Desktop Entry]\r\nType=Application\r\nExec=x\r\n", true},
+      {"other groups after it", entry + "[Desktop Action a]\nExec=y\n", true},
+      {"Hidden", entry + "Hidden=true\n", false},
+      {"Hidden in capitals", entry + "Hidden=TRUE\n", false},
+      {"disabled", entry + "X-GNOME-Autostart-enabled=false\n", false},
+      {"empty", "", false},
+      {"random bytes", "\x8f\x01\xfe\x00[Desktop Entry]\n\x93\xff"s, false},
+      {"UTF-16", "\xff\xfe[\0D\0e\0s\0k\0t\0o\0p\0 \0E\0n\0t\0r\0y\0]\0\n\0"s, false},
+      {"a NUL byte", "[Desktop Entry]\nType=Application\0\nExec=x\n"s, false},
+      {"byte order mark before the group", "\xEF\xBB\xBF" + entry, false},
+      {"no group", "Type=Application\nExec=x\n", false},
+      {"another group only", "[Other]\nType=Application\nExec=x\n", false},
+      {"no Type", "[Desktop Entry]\nExec=x\n", false},
+      {"Type=Link", "[Desktop Entry]\nType=Link\nURL=https://a.b\n", false},
+      {"a line that is no key", entry + "just words\n", false},
+      {"unclosed group header", "[Desktop Entry\nType=Application\n", false},
+      {"invalid UTF-8 in a value", entry + "Name=\xC3(\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(starts_at_login(c.text), c.starts) << c.name;
+}
+
 // The rules the Linux scan shares with the Windows script, each driven
 // through a fixture tree.
 TEST(LinuxScanRules, ThresholdsThroughTheScan) {
@@ -203,7 +237,8 @@ TEST(LinuxScanRules, ThresholdsThroughTheScan) {
   auto starts = [](int n) {
     return [n](const ScanTree& t) {
       for (int i = 0; i < n; ++i)
-        t.file("etc/xdg/autostart/" + std::to_string(i) + ".desktop", "[Desktop Entry]\n");
+        t.file("etc/xdg/autostart/" + std::to_string(i) + ".desktop",
+               "[Desktop Entry]\nType=Application\nExec=x\n");
     };
   };
   auto meminfo = [](const char* text) {
@@ -248,7 +283,7 @@ TEST(LinuxScanRules, CountersOfTheReport) {
     t.sized("tmp/big", c.bytes - kMiB / 2);
     t.sized("var/tmp/half", kMiB / 2);
     t.file("proc/1/comm", "init\n");
-    t.file("etc/xdg/autostart/a.desktop", "[Desktop Entry]\n");
+    t.file("etc/xdg/autostart/a.desktop", "[Desktop Entry]\nType=Application\nExec=x\n");
     const Json report = scan(env_for(t));
     EXPECT_EQ(report["tempMB"], c.mb) << c.name;
     EXPECT_EQ(report["tempArquivos"], 2) << c.name;

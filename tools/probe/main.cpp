@@ -3,7 +3,12 @@
 //   success   -> the answer's JSON text on stdout, exit status 0
 //   rejection -> the rejection text on stderr, exit status 1
 //   bad usage -> a usage line on stderr, exit status 2
+//   the answer could not be written (stdout closed, disk full)
+//             -> a line saying so on stderr, exit status 3
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <string>
@@ -16,6 +21,34 @@
 namespace {
 
 constexpr std::string_view kUsage = "usage: kovatune-probe COMMAND [JSON-ARGS]\n";
+
+// The whole text and its flush, or false with errno kept.
+bool write_all(std::FILE* to, const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+  return std::fflush(to) == 0 && written && !std::ferror(to);
+}
+
+// A body the bridge stopped waiting for may still be running: the process
+// ends here, without running the destructors of what that body might use.
+[[noreturn]] void finish(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+int answer_status(const kovatune::host::BridgeAnswer& result) {
+  if (result.ok) {
+    if (write_all(stdout, result.json + '\n')) return 0;
+    const int error = errno;
+    std::cerr << "kovatune-probe: the answer could not be written"
+              << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+    return 3;
+  }
+  // Rejections carry a JSON string; show its text.
+  const auto text = kovatune::Json::parse(result.json, nullptr, false);
+  std::cerr << (text.is_string() ? text.get<std::string>() : result.json) << '\n';
+  return 1;
+}
 
 }  // namespace
 
@@ -40,13 +73,5 @@ int main(int argc, char** argv) {
                   [&answer](kovatune::host::BridgeAnswer a) { answer.set_value(std::move(a)); });
     arrived.wait();
   }
-  const auto result = arrived.get();
-  if (result.ok) {
-    std::cout << result.json << '\n';
-    return 0;
-  }
-  // Rejections carry a JSON string; show its text.
-  const auto text = kovatune::Json::parse(result.json, nullptr, false);
-  std::cerr << (text.is_string() ? text.get<std::string>() : result.json) << '\n';
-  return 1;
+  finish(answer_status(arrived.get()));
 }

@@ -3,40 +3,43 @@
 // work-stealing pool would let a quick task wait behind a blocked one, so
 // this pool instead starts a new thread whenever no worker is idle, up to a
 // fixed ceiling, and keeps the threads for later calls.
-#include <condition_variable>
+//
+// A task may come with a time after which nobody waits for it any more: the
+// pool's destruction does not wait for such a task once its time has passed.
+// The workers share their state with the pool rather than borrow it, so a
+// task left running that way ends later without touching a destroyed pool.
+#include <chrono>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace kovatune::host {
 
 class BlockingPool {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit BlockingPool(std::size_t max_threads);
-  // Waits for the running tasks; tasks still queued are dropped unrun.
+  // Tasks still queued are dropped unrun. Waits for the running tasks, each
+  // until its abandon time at most; a task still running past that time is
+  // left to finish on its own thread, which nothing joins.
   ~BlockingPool();
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
 
   // False when the task could not be queued with a worker to run it (the
   // pool is stopping, or no thread could be started at all).
-  bool submit(std::function<void()> task);
+  bool submit(std::function<void()> task,
+              Clock::time_point abandon_after = Clock::time_point::max());
 
   std::size_t thread_count() const;
 
  private:
-  void work();
+  struct State;
+  static void work(const std::shared_ptr<State>& state);
 
   const std::size_t max_threads_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace kovatune::host

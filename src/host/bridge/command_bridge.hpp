@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -6,6 +7,7 @@
 #include <string_view>
 
 #include "common/json.hpp"
+#include "probes/runner/script_runner.hpp"
 
 namespace kovatune::probes {
 class LiveState;
@@ -42,12 +44,20 @@ CommandBodies standard_bodies(probes::LiveState& live);
 // Matches the six command names and runs their bodies on the right thread.
 // Knows nothing about the web view or the bridge key; the shell checks the key
 // before it calls handle().
+//
+// An asynchronous command answers within `body_bound` of its request, the
+// bound a script run has: a body still running then is answered for with the
+// command's fallback and left to end on its own.
 class CommandBridge {
  public:
+  static constexpr std::chrono::milliseconds kBodyBound = probes::kScriptTimeBound;
+
   explicit CommandBridge(probes::LiveState& live);
-  explicit CommandBridge(CommandBodies bodies);
-  // Waits for bodies already running; answers of requests still waiting for
-  // a worker are dropped, never delivered after destruction.
+  explicit CommandBridge(CommandBodies bodies, std::chrono::milliseconds body_bound = kBodyBound);
+  // Waits for bodies already running, each until its bound at most; a body
+  // still running after that is abandoned. Answers of requests still waiting
+  // for a worker, and of abandoned bodies, are dropped, never delivered after
+  // destruction.
   ~CommandBridge();
   CommandBridge(const CommandBridge&) = delete;
   CommandBridge& operator=(const CommandBridge&) = delete;

@@ -7,20 +7,23 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/fs.hpp"
+#include "common/json_records.hpp"
 
 namespace kovatune::probes {
 namespace {
 
 namespace sfs = std::filesystem;
 
-constexpr std::size_t kSmallFile = 1u << 20;  // manifests, desktop entries
-constexpr std::size_t kListFile = 64u << 20;  // launcher JSON lists
+constexpr std::size_t kSmallFile = 1u << 20;     // manifests, desktop entries
+constexpr std::size_t kListFile = 64u << 20;     // launcher JSON lists
+constexpr std::size_t kMaxSteamLibraries = 256;  // "path" values of libraryfolders.vdf
 
 bool is_regex_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -49,10 +52,10 @@ std::optional<sfs::path> real_path(const sfs::path& p) {
   return real;
 }
 
-// Every capture of "key"\s*"([^"]+)", in text order (letter case respected).
-std::vector<std::string_view> vdf_values(std::string_view text, std::string_view key,
-                                         bool first_only) {
-  std::vector<std::string_view> out;
+// Hands each capture of "key"\s*"([^"]+)" to `use`, in text order (letter
+// case respected), until `use` answers false.
+template <class F>
+void each_vdf_value(std::string_view text, std::string_view key, F&& use) {
   const std::string needle = "\"" + std::string(key) + "\"";
   std::size_t pos = 0;
   while ((pos = text.find(needle, pos)) != std::string_view::npos) {
@@ -61,15 +64,13 @@ std::vector<std::string_view> vdf_values(std::string_view text, std::string_view
     if (j < text.size() && text[j] == '"') {
       const std::size_t end = text.find('"', j + 1);
       if (end != std::string_view::npos && end > j + 1) {
-        out.push_back(text.substr(j + 1, end - j - 1));
-        if (first_only) break;
+        if (!use(text.substr(j + 1, end - j - 1))) return;
         pos = end + 1;
         continue;
       }
     }
     ++pos;
   }
-  return out;
 }
 
 std::string undouble_backslashes(std::string_view s) {
@@ -185,27 +186,38 @@ class Finder {
       add_library(*real / "steamapps");
       auto vdf = kovatune::fs::read_file(*real / "steamapps" / "libraryfolders.vdf", kListFile);
       if (!vdf) continue;
-      for (std::string_view path : vdf_values(*vdf, "path", false)) {
+      // A path repeated in the text is looked up once, and only so many
+      // are: a PC has a library or two per drive, and each costs look-ups.
+      std::unordered_set<std::string_view> seen_texts;
+      each_vdf_value(*vdf, "path", [&](std::string_view path) {
+        if (!seen_texts.insert(path).second) return true;
         if (auto library = at(undouble_backslashes(path))) add_library(*library / "steamapps");
-      }
+        return seen_texts.size() < kMaxSteamLibraries;
+      });
     }
     for (const auto& library : libraries) {
       for (const auto& file : sorted_file_names(library)) {
         if (!file.starts_with("appmanifest_") || !file.ends_with(".acf")) continue;
         auto text = kovatune::fs::read_file(library / file, kSmallFile);
         if (!text) continue;
-        auto names = vdf_values(*text, "name", true);
-        if (names.empty()) continue;
-        const std::string_view name = names.front();
+        std::optional<std::string_view> first;
+        each_vdf_value(*text, "name", [&](std::string_view name) {
+          first = name;
+          return false;
+        });
+        if (!first) continue;
+        const std::string_view name = *first;
         if (patterns::skip().matches(name) || patterns::steam_tools().matches(name)) continue;
         list_.add(name, "Steam");
       }
     }
   }
 
-  // Reads each existing file once, by real path, in the order given.
+  // Reads the records of each existing file once, by real path, in the order
+  // given. A file that breaks off keeps the records before the break.
   template <class F>
-  void each_json_file(const std::vector<std::optional<sfs::path>>& candidates, F&& use) {
+  void each_record_file(const std::vector<std::optional<sfs::path>>& candidates,
+                        const json_records::Shape& shape, F&& use) {
     std::set<sfs::path> seen;
     for (const auto& candidate : candidates) {
       if (!candidate) continue;
@@ -214,64 +226,52 @@ class Finder {
       guarded([&] {
         auto text = kovatune::fs::read_file(*real, kListFile);
         if (!text) return;
-        use(*real, nlohmann::ordered_json::parse(*text));
+        json_records::for_each_record(std::move(*text), shape,
+                                      [&](const json_records::Record& r) { use(*real, r); });
       });
     }
   }
 
-  static std::string string_member(const nlohmann::ordered_json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return (it != object.end() && it->is_string()) ? it->get<std::string>() : std::string();
-  }
-
-  static bool true_member(const nlohmann::ordered_json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-  }
-
   void heroic_epic() {
     const std::string flatpak = ".var/app/com.heroicgameslauncher.hgl/config/";
-    each_json_file({config_home("heroic/legendaryConfig/legendary/installed.json"),
-                    config_home("legendary/installed.json"),
-                    home(flatpak + "heroic/legendaryConfig/legendary/installed.json"),
-                    home(flatpak + "legendary/installed.json")},
-                   [&](const sfs::path&, const nlohmann::ordered_json& installed) {
-                     if (!installed.is_object()) return;
-                     for (const auto& [app, game] : installed.items()) {
-                       if (!game.is_object() || true_member(game, "is_dlc")) continue;
-                       list_.add(string_member(game, "title"), "Epic");
-                     }
-                   });
+    each_record_file({config_home("heroic/legendaryConfig/legendary/installed.json"),
+                      config_home("legendary/installed.json"),
+                      home(flatpak + "heroic/legendaryConfig/legendary/installed.json"),
+                      home(flatpak + "legendary/installed.json")},
+                     {.list_member = "", .members = {"title", "is_dlc"}},
+                     [&](const sfs::path&, const json_records::Record& game) {
+                       if (!game.is_true("is_dlc")) list_.add(game.text("title"), "Epic");
+                     });
   }
 
   // GOG's installed list names games by id only; titles come from Heroic's
   // library cache, else from the install folder's name.
   void heroic_gog() {
     const std::string flatpak = ".var/app/com.heroicgameslauncher.hgl/config/";
-    each_json_file(
+    std::optional<std::unordered_map<std::string, std::string>> titles;
+    sfs::path titles_of;
+    each_record_file(
         {config_home("heroic/gog_store/installed.json"),
          home(flatpak + "heroic/gog_store/installed.json")},
-        [&](const sfs::path& file, const nlohmann::ordered_json& installed) {
-          if (!installed.is_object()) return;
-          auto list = installed.find("installed");
-          if (list == installed.end() || !list->is_array()) return;
+        {.list_member = "installed", .members = {"appName", "install_path", "is_dlc"}},
+        [&](const sfs::path& file, const json_records::Record& game) {
+          if (game.is_true("is_dlc")) return;
           const sfs::path heroic = file.parent_path().parent_path();
-          const auto titles = gog_titles(heroic);
-          for (const auto& game : *list) {
-            if (!game.is_object() || true_member(game, "is_dlc")) continue;
-            std::string name;
-            if (auto t = titles.find(string_member(game, "appName")); t != titles.end()) {
-              name = t->second;
-            } else {
-              std::string folder = string_member(game, "install_path");
-              while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
-                folder.pop_back();
-              }
-              name = folder.substr(folder.find_last_of("/\\") + 1);
-            }
-            list_.add(name, "GOG");
+          if (!titles || titles_of != heroic) {
+            titles = gog_titles(heroic);
+            titles_of = heroic;
           }
+          std::string name;
+          if (auto t = titles->find(std::string(game.text("appName"))); t != titles->end()) {
+            name = t->second;
+          } else {
+            std::string folder(game.text("install_path"));
+            while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+              folder.pop_back();
+            }
+            name = folder.substr(folder.find_last_of("/\\") + 1);
+          }
+          list_.add(name, "GOG");
         });
   }
 
@@ -282,15 +282,14 @@ class Finder {
       guarded([&] {
         auto text = kovatune::fs::read_file(file, kListFile);
         if (!text) return;
-        const auto library = nlohmann::ordered_json::parse(*text);
-        if (!library.is_object()) return;
-        auto games = library.find("games");
-        if (games == library.end() || !games->is_array()) return;
-        for (const auto& game : *games) {
-          std::string id = string_member(game, "app_name");
-          std::string title = string_member(game, "title");
-          if (!id.empty() && !title.empty()) titles.emplace(std::move(id), std::move(title));
-        }
+        json_records::for_each_record(std::move(*text),
+                                      {.list_member = "games", .members = {"app_name", "title"}},
+                                      [&](const json_records::Record& game) {
+                                        std::string id(game.text("app_name"));
+                                        std::string title(game.text("title"));
+                                        if (!id.empty() && !title.empty())
+                                          titles.emplace(std::move(id), std::move(title));
+                                      });
       });
     }
     return titles;
@@ -423,18 +422,31 @@ class Finder {
     return desktop_;
   }
 
+  // Subfolders of an applications folder name entries "sub-name.desktop";
+  // real ones go one or two levels down, so deeper ones are not listed.
+  static constexpr int kMaxDesktopDepth = 16;
+
+  // One folder is open at a time and links to folders are not entered, so a
+  // deep or looping tree costs neither descriptors nor more than its entries.
   void read_desktop_folder(const sfs::path& folder, std::unordered_set<std::string>& seen_ids) {
     std::vector<std::pair<std::string, sfs::path>> files;
-    std::error_code ec;
-    for (sfs::recursive_directory_iterator
-             it(folder, sfs::directory_options::skip_permission_denied, ec),
-         end;
-         !ec && it != end; it.increment(ec)) {
-      const auto& path = it->path();
-      if (path.extension() != ".desktop") continue;
-      std::string id = path.lexically_relative(folder).generic_string();
-      std::replace(id.begin(), id.end(), '/', '-');
-      files.emplace_back(std::move(id), path);
+    std::vector<std::pair<sfs::path, int>> pending{{folder, 0}};
+    while (!pending.empty()) {
+      const auto [dir, depth] = std::move(pending.back());
+      pending.pop_back();
+      std::error_code ec;
+      for (sfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto& path = it->path();
+        std::error_code type_ec;
+        const auto type = it->symlink_status(type_ec).type();
+        if (depth < kMaxDesktopDepth && type == sfs::file_type::directory) {
+          pending.emplace_back(path, depth + 1);
+        }
+        if (path.extension() != ".desktop") continue;
+        std::string id = path.lexically_relative(folder).generic_string();
+        std::replace(id.begin(), id.end(), '/', '-');
+        files.emplace_back(std::move(id), path);
+      }
     }
     std::sort(files.begin(), files.end());
     for (auto& [id, path] : files) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/fs.hpp"
+#include "common/text.hpp"
 #include "probes/scan/rules.hpp"
 #include "probes/scan/scan_pc.hpp"
 
@@ -348,6 +349,40 @@ std::vector<std::string> temp_folders(const Environment& env) {
 
 TempTally count_temp_files(const Environment& env) { return count_files(temp_folders(env)); }
 
+// Read the way a session manager loads a key file: UTF-8 text whose lines
+// are blank, comments, group headers or Key=Value, with no key before the
+// first group. Anything else (an empty file, random bytes, UTF-16, a byte
+// order mark before the first group) is not an entry and starts nothing.
+bool starts_at_login(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos || !kovatune::text::is_valid_utf8(text))
+    return false;
+  bool in_group = false, in_main = false, seen_main = false;
+  bool application = false, starts = true;
+  while (!text.empty()) {
+    const auto nl = text.find('\n');
+    const std::string_view line = trim(text.substr(0, nl));
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') return false;
+      in_group = true;
+      in_main = line == "[Desktop Entry]";
+      seen_main = seen_main || in_main;
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (!in_group || eq == std::string_view::npos) return false;
+    if (!in_main) continue;
+    const std::string_view key = trim(line.substr(0, eq));
+    const std::string_view raw = trim(line.substr(eq + 1));
+    const std::string value = lower(raw);
+    if (key == "Type") application = raw == "Application";
+    if (key == "Hidden" && value == "true") starts = false;
+    if (key == "X-GNOME-Autostart-enabled" && value == "false") starts = false;
+  }
+  return seen_main && application && starts;
+}
+
 std::int64_t count_autostart(const Environment& env) {
   std::vector<std::string> dirs;
   if (auto config = env.path_var("XDG_CONFIG_HOME")) {
@@ -376,26 +411,7 @@ std::int64_t count_autostart(const Environment& env) {
       if (name.size() <= 8 || name.compare(name.size() - 8, 8, ".desktop") != 0) continue;
       if (!seen.insert(name).second) continue;  // an earlier folder's entry wins
       const auto text = fs::read_file(folder / name, 1u << 20);
-      if (!text) continue;
-      bool in_main = false, starts = true;
-      std::string_view rest_text = *text;
-      while (!rest_text.empty()) {
-        const auto nl = rest_text.find('\n');
-        const std::string_view line = trim(rest_text.substr(0, nl));
-        rest_text = nl == std::string_view::npos ? std::string_view{} : rest_text.substr(nl + 1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-          in_main = line == "[Desktop Entry]";
-          continue;
-        }
-        const auto eq = line.find('=');
-        if (!in_main || eq == std::string_view::npos) continue;
-        const std::string_view key = trim(line.substr(0, eq));
-        const std::string value = lower(trim(line.substr(eq + 1)));
-        if (key == "Hidden" && value == "true") starts = false;
-        if (key == "X-GNOME-Autostart-enabled" && value == "false") starts = false;
-      }
-      if (starts) ++count;
+      if (text && starts_at_login(*text)) ++count;
     }
   }
   return count;

@@ -45,6 +45,12 @@ TempTally count_files(const std::vector<std::string>& folders);
 std::vector<std::string> temp_folders(const Environment& env);
 TempTally count_temp_files(const Environment& env);
 
+// Whether the text of one autostart file is a desktop entry that would
+// start: well-formed UTF-8 key-file text with a [Desktop Entry] group of
+// Type=Application, not Hidden and not disabled through
+// X-GNOME-Autostart-enabled.
+bool starts_at_login(std::string_view text);
+
 // XDG autostart entries that would start: not Hidden, not disabled through
 // X-GNOME-Autostart-enabled, a user entry hiding the system one of its name.
 std::int64_t count_autostart(const Environment& env);
