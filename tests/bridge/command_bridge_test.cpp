@@ -125,7 +125,26 @@ TEST(Bridge, SynchronousCommandsAndRejectionsAnswerBeforeHandleReturns) {
   for (const char* name : {"live_stats", "open_url", "nope"}) {
     EXPECT_TRUE(call(bridge, name, R"({"url":"https://a.b"})").synchronous) << name;
   }
-  const auto slow = call(bridge, "live_slow");
+  // The worker's answer may otherwise win the race with handle()'s return;
+  // holding the body until then makes "answered later" a fact, not a timing.
+  std::promise<void> handle_returned;
+  auto released = handle_returned.get_future().share();
+  auto bodies = recorder.bodies();
+  bodies.live_slow = [released] {
+    released.wait();
+    return Json{{"body", "live_slow"}};
+  };
+  CommandBridge gated(std::move(bodies));
+  std::promise<Outcome> answered;
+  auto slow_future = answered.get_future();
+  std::atomic<bool> returned{false};
+  gated.handle("live_slow", "", [&](BridgeAnswer answer) {
+    answered.set_value({std::move(answer), !returned, std::this_thread::get_id()});
+  });
+  returned = true;
+  handle_returned.set_value();
+  ASSERT_EQ(slow_future.wait_for(10s), std::future_status::ready);
+  const auto slow = slow_future.get();
   EXPECT_FALSE(slow.synchronous);
   EXPECT_NE(slow.thread, std::this_thread::get_id());
 }

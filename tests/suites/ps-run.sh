@@ -7,27 +7,11 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KOVATUNE_BUILD_DIR:-$here/build}
-pwsh_dir="$build/pwsh"
-pwsh="$pwsh_dir/pwsh"
 harness="$here/tests/powershell"
 out="$build/ps-outputs"
 
-if [ ! -x "$pwsh" ]; then
-  if ! command -v dotnet >/dev/null; then
-    echo "ps-run: the .NET SDK (dotnet) is missing; it is needed to install PowerShell 7 for these tests"
-    echo "ps-run: 0 passed, 1 failed"
-    exit 1
-  fi
-  echo "--- installing PowerShell 7.6.9 into $pwsh_dir"
-  mkdir -p "$build"
-  if ! dotnet tool install --tool-path "$pwsh_dir" PowerShell --version 7.6.9 >"$build/pwsh-install.log" 2>&1 || [ ! -x "$pwsh" ]; then
-    cat "$build/pwsh-install.log"
-    echo "ps-run: PowerShell 7 could not be installed"
-    echo "ps-run: 0 passed, 1 failed"
-    exit 1
-  fi
-fi
-export DOTNET_CLI_TELEMETRY_OPTOUT=1 POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off
+. "$here/tests/lib/pwsh.sh"
+ensure_pwsh "$build" ps-run || { echo "ps-run: 0 passed, 1 failed"; exit 1; }
 
 self_out="$build/ps-outputs-selftest"
 rm -rf "$out" "$self_out"
