@@ -10,6 +10,7 @@ rx_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 rx_build=${KOVATUNE_BUILD_DIR:-$rx_root/build}
 rx_app=${KOVATUNE_APP:-$rx_build/src/host/app/kovatune-identificador}
 rx_work=$(mktemp -d)
+. "$rx_root/tests/lib/x-display.sh"
 rx_pids=()
 rx_screen_w=1920
 rx_screen_h=1080
@@ -32,27 +33,8 @@ rx_need() {
 # Xvfb on a display it picks itself (no race with other suites), then openbox.
 rx_start_x() {
   rx_need Xvfb openbox xdotool xprop xwininfo xdpyinfo jq
-  Xvfb -displayfd 1 -screen 0 "${rx_screen_w}x${rx_screen_h}x24" -nolisten tcp \
-    >"$rx_work/display" 2>"$rx_work/xvfb.log" &
-  rx_pids+=($!)
-  local n
-  for _ in $(seq 100); do
-    n=$(head -1 "$rx_work/display" 2>/dev/null)
-    [ -n "$n" ] && break
-    sleep 0.1
-  done
-  [ -n "$n" ] || { echo "Xvfb did not start"; cat "$rx_work/xvfb.log"; exit 1; }
-  export DISPLAY=:$n
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  mkdir -p "$rx_work/wm-home"
-  HOME=$rx_work/wm-home openbox >"$rx_work/openbox.log" 2>&1 &
-  rx_pids+=($!)
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  # openbox manages new windows a moment after its check window appears.
-  sleep 1
+  X_DISPLAY_SIZE=${rx_screen_w}x${rx_screen_h} x_display_start "$rx_work" rx_pids ||
+    { echo "Xvfb did not start"; cat "$rx_work/xvfb.log"; exit 1; }
 }
 
 # A fake xdg-open first on PATH: each start appends its arguments (one per

@@ -69,25 +69,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- X: Xvfb on a display it picks itself, then openbox.
-Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$logs/display" 2>"$logs/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  n=$(head -1 "$logs/display" 2>/dev/null)
-  [ -n "$n" ] && break
-  sleep 0.1
-done
-[ -n "$n" ] || give_up "Xvfb did not start"
-export DISPLAY=:$n
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-mkdir -p "$logs/wm-home"
-HOME=$logs/wm-home openbox >"$logs/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-sleep 1
+# --- X: Xvfb and openbox.
+. "$here/tests/lib/x-display.sh"
+x_display_start "$logs" pids || give_up "Xvfb did not start"
 
 # --- Wine: the caller's headless session ends; this one sees the display.
 # Wine's services keep the handles they were started with: never this
