@@ -4,7 +4,8 @@
 #   scripts/setup.sh        what the tests need: both package lists (with
 #                           their recommended packages, as the tests were
 #                           run with them) and the npm packages of the page
-#                           and of the script gate
+#                           (PowerShell 7 for the script suites comes as a .NET
+#                           tool, installed by those suites into the build folder)
 #   scripts/setup.sh run    only what building and running the app needs:
 #                           scripts/apt-packages.txt without recommended
 #                           packages, and the page's npm packages
