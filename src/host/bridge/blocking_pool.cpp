@@ -44,7 +44,10 @@ BlockingPool::~BlockingPool() {
     if (in_time == s.running.end() || *in_time == Clock::time_point::max()) {
       s.changed.wait(lock);
     } else {
-      s.changed.wait_until(lock, *in_time);
+      // A copy: the wait lets go of the lock, and the worker that ends may
+      // erase the very element in_time points at.
+      const Clock::time_point until = *in_time;
+      s.changed.wait_until(lock, until);
     }
   }
 }
