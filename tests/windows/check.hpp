@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/wide_text.hpp"
+
 namespace kovatune::wine_checks {
 
 class Checks {
@@ -53,24 +55,6 @@ class Checks {
   int failed_ = 0;
 };
 
-inline std::string utf8(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int n = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-inline std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), n, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), n, out.data(), size);
-  return out;
-}
-
 inline std::string hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
@@ -84,9 +68,7 @@ inline std::string hex(std::string_view bytes) {
 }
 
 inline std::string unhex(std::string_view text) {
-  const auto digit = [](char c) {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-  };
+  const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
   std::string out;
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
     out += static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1]));
@@ -97,7 +79,8 @@ inline std::string unhex(std::string_view text) {
 // Folder of the running executable, where the helper programs sit.
 inline std::filesystem::path own_folder() {
   std::wstring buffer(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  const DWORD length =
+      GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   buffer.resize(length);
   return std::filesystem::path(buffer).parent_path();
 }

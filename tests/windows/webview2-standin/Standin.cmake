@@ -7,6 +7,7 @@ if(NOT TARGET kovatune_webview2_sdk)
 endif()
 
 add_library(kovatune-webview2-standin SHARED ${CMAKE_CURRENT_LIST_DIR}/standin.cpp)
+target_include_directories(kovatune-webview2-standin PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(kovatune-webview2-standin PRIVATE kovatune_webview2_sdk
   nlohmann_json::nlohmann_json ole32 shlwapi)
 # The runtime's own file name; the test script copies it into the layout.

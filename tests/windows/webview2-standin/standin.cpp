@@ -11,6 +11,7 @@
 // Environment: KOVATUNE_STANDIN_LOG (the log file; asset bodies land beside
 // it), KOVATUNE_STANDIN_CONTROL (a file the script appends commands to).
 #include "com_object.hpp"
+#include "common/wide_text.hpp"
 // After windows.h (in com_object.hpp).
 #include <shlwapi.h>
 
@@ -32,24 +33,6 @@ namespace kovatune::standin {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int n = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), n, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), n, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), n, out.data(), size);
-  return out;
-}
 
 std::optional<std::wstring> env(const wchar_t* name) {
   const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);

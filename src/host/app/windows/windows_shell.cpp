@@ -27,6 +27,7 @@
 #include <variant>
 
 #include "common/json.hpp"
+#include "common/wide_text.hpp"
 #include "host/app/app_config.hpp"
 #include "host/app/assets/asset_server.hpp"
 #include "host/app/page_protocol.hpp"
@@ -44,24 +45,6 @@ constexpr int kResizeBorder = 5;         // logical px of the restored window's 
 constexpr UINT kRunQueued = WM_APP + 1;  // run work handed to the UI thread
 constexpr int kBaseDpi = USER_DEFAULT_SCREEN_DPI;
 constexpr wchar_t kWindowClass[] = L"KovatuneIdentificadorMain";
-
-std::wstring wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, out.data(), size);
-  return out;
-}
-
-std::string utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int n = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), n, out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 // Takes a string the runtime allocated with CoTaskMemAlloc.
 std::wstring take_co_string(LPWSTR text) {
