@@ -61,11 +61,11 @@ foreach ($pc in @(Get-ChildItem -LiteralPath $PcsDir[$root] -Directory | Sort-Ob
     $base = Join-Path (Join-Path $OutDir[$root] $pc.Name) $script
     $wantCalls = @()
     $callsFile = Join-Path $golden.DirectoryName "$script.calls.json"
-    if (Test-Path -LiteralPath $callsFile) { $wantCalls = @(Get-Content -LiteralPath $callsFile -Raw | ConvertFrom-Json | ForEach-Object { "$($_.kind) $($_.cmd)" }) }
+    if (Test-Path -LiteralPath $callsFile) { $wantCalls = @(Get-Content -LiteralPath $callsFile -Raw -Encoding UTF8 | ConvertFrom-Json | ForEach-Object { "$($_.kind) $($_.cmd)" }) }
     $why = [System.Collections.Generic.List[string]]::new()
     if (-not (Test-Path -LiteralPath "$base.json")) { $why.Add('the script was not run') }
     else {
-      $refused = @(Get-Content -LiteralPath "$base.calls.jsonl" -ErrorAction SilentlyContinue | ForEach-Object { $_ | ConvertFrom-Json } | Where-Object { $_.kind -ne 'read' })
+      $refused = @(Get-Content -LiteralPath "$base.calls.jsonl" -Encoding UTF8 -ErrorAction SilentlyContinue | ForEach-Object { $_ | ConvertFrom-Json } | Where-Object { $_.kind -ne 'read' })
       if ((@($refused | ForEach-Object { "$($_.kind) $($_.cmd)" }) -join "`n") -cne ($wantCalls -join "`n")) {
         foreach ($c in $refused) { $why.Add("$($c.kind) call: $($c.cmd) $($c.detail)") }
         if ($wantCalls) { $why.Add("expected refused calls: $($wantCalls -join '; ')") }

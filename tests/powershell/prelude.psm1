@@ -510,8 +510,8 @@ if ($rs) {
 $RegNames['HKLM'] = 'HKLM'; $RegNames['HKCU'] = 'HKCU'
 function KtRegExists([string]$w) { $RegNames.ContainsKey($w) }
 function KtRegLong([string]$w) { $w -replace '^HKLM', 'HKEY_LOCAL_MACHINE' -replace '^HKCU', 'HKEY_CURRENT_USER' }
-function KtRegValue($spec) {
-  $type = [string]$spec[0]; $data = $spec[1]
+function KtRegValue($entry) {
+  $type = [string]$entry[0]; $data = $entry[1]
   switch ($type) {
     'REG_DWORD' { return [System.BitConverter]::ToInt32([System.BitConverter]::GetBytes([uint32][int64]$data), 0) }
     'REG_QWORD' { return [int64]$data }
@@ -524,8 +524,8 @@ function KtRegValue($spec) {
     default { throw "registry value type $type is unknown to the harness" }
   }
 }
-function KtRegKind($spec) {
-  @{ REG_DWORD = 'DWord'; REG_QWORD = 'QWord'; REG_SZ = 'String'; REG_EXPAND_SZ = 'ExpandString'; REG_MULTI_SZ = 'MultiString'; REG_BINARY = 'Binary' }[[string]$spec[0]]
+function KtRegKind($entry) {
+  @{ REG_DWORD = 'DWord'; REG_QWORD = 'QWord'; REG_SZ = 'String'; REG_EXPAND_SZ = 'ExpandString'; REG_MULTI_SZ = 'MultiString'; REG_BINARY = 'Binary' }[[string]$entry[0]]
 }
 function KtRegValues([string]$w) {
   $d = [ordered]@{}

@@ -5,15 +5,17 @@ $r = [ordered]@{}
 
 # Files: Windows PowerShell 5.1 decoding, names without regard to case. The
 # texts are made plain: with their note properties 5.1 would write objects.
-$r.ansi = [string](Get-Content -LiteralPath 'C:\t\nobom.txt' -Raw)
+# Default is the ANSI code page, what 5.1 also reads when no encoding is
+# named; a byte-order mark wins over it.
+$r.ansi = [string](Get-Content -LiteralPath 'C:\t\nobom.txt' -Raw -Encoding Default)
 $r.utf8 = [string](Get-Content -LiteralPath 'C:\t\nobom.txt' -Raw -Encoding UTF8)
-$r.bom = [string](Get-Content -LiteralPath 'c:/T/BOM.TXT' -Raw)
-$r.cp1252 = [string](Get-Content -LiteralPath 'C:\t\ansi.txt' -Raw)
+$r.bom = [string](Get-Content -LiteralPath 'c:/T/BOM.TXT' -Raw -Encoding Default)
+$r.cp1252 = [string](Get-Content -LiteralPath 'C:\t\ansi.txt' -Raw -Encoding Default)
 $r.cp1252AsUtf8 = [string](Get-Content -LiteralPath 'C:\t\ansi.txt' -Raw -Encoding UTF8)
-$r.lines = @(Get-Content -LiteralPath 'C:\t\lines.txt' | ForEach-Object { [string]$_ })
+$r.lines = @(Get-Content -LiteralPath 'C:\t\lines.txt' -Encoding Default | ForEach-Object { [string]$_ })
 $r.bytes = (Get-Content -LiteralPath 'C:\t\nobom.txt' -Encoding Byte -Raw).Length
-$r.missing = $null -eq (Get-Content -LiteralPath 'C:\t\none.txt' -Raw)
-$r.locked = try { Get-Content -LiteralPath 'C:\t\locked.txt' -Raw -ErrorAction Stop; 'read' } catch { 'error' }
+$r.missing = $null -eq (Get-Content -LiteralPath 'C:\t\none.txt' -Raw -Encoding UTF8)
+$r.locked = try { Get-Content -LiteralPath 'C:\t\locked.txt' -Raw -Encoding UTF8 -ErrorAction Stop; 'read' } catch { 'error' }
 $r.listing = @(Get-ChildItem -LiteralPath 'C:\t' | ForEach-Object { $_.Name }) -join ','
 $r.listingForce = @(Get-ChildItem -LiteralPath 'C:\t' -Force -File | ForEach-Object { $_.Name }) -join ','
 $r.recurse = @(Get-ChildItem -LiteralPath 'C:\T' -Recurse -Filter '*.LNK' | ForEach-Object { $_.FullName }) -join ','
@@ -82,8 +84,8 @@ $r.native = try { & uname; 'ran' } catch { 'refused' }
 # ConvertTo-Json as 5.1 writes it.
 $r.whole = ConvertTo-Json -InputObject @(16.0, 2.5, [long]3) -Compress
 $null = ConvertTo-Json -InputObject ([datetime]::new(2026, 1, 1))
-$null = ConvertTo-Json -InputObject @{ line = (Get-Content -LiteralPath 'C:\t\lines.txt' -TotalCount 1) }
+$null = ConvertTo-Json -InputObject @{ line = (Get-Content -LiteralPath 'C:\t\lines.txt' -Encoding Default -TotalCount 1) }
 $null = ConvertTo-Json -InputObject @{ list = (Write-Output -NoEnumerate @(1, 2)) }
-$r.plainLine = ConvertTo-Json -InputObject @{ line = [string](Get-Content -LiteralPath 'C:\t\lines.txt' -TotalCount 1) } -Compress
+$r.plainLine = ConvertTo-Json -InputObject @{ line = [string](Get-Content -LiteralPath 'C:\t\lines.txt' -Encoding Default -TotalCount 1) } -Compress
 
 $r | ConvertTo-Json -Compress -Depth 5
