@@ -20,6 +20,10 @@
 
 namespace kovatune::wine_checks {
 
+// The check programs take everything they use from this namespace.
+using kovatune::utf8;
+using kovatune::wide;
+
 class Checks {
  public:
   explicit Checks(std::string_view suite) : suite_(suite) {}
