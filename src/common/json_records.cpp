@@ -8,19 +8,12 @@
 namespace kovatune::json_records {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of a "\uXXXX" escape starting at `at`, or -1.
 long escape_at(std::string_view s, std::size_t at) {
   if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
   long v = 0;
   for (std::size_t k = 2; k < 6; ++k) {
-    const int h = hex_value(s[at + k]);
+    const int h = text::hex_value(s[at + k]);
     if (h < 0) return -1;
     v = v * 16 + h;
   }

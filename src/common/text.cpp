@@ -120,4 +120,11 @@ double round_half_even(double value) { return std::nearbyint(value); }
 
 double round1_half_away(double value) { return std::round(value * 10.0) / 10.0; }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace kovatune::text

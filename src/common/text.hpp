@@ -12,6 +12,9 @@ std::string sanitize_utf8(std::string_view bytes);
 // True when every byte sequence is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
+// The value of one hexadecimal digit (either case), or -1 for any other byte.
+int hex_value(char c);
+
 // True for the code points of the Unicode White_Space property.
 bool is_unicode_white_space(char32_t cp);
 

@@ -11,13 +11,6 @@
 namespace kovatune::host::assets {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 const EmbeddedAsset* find(AssetTable table, std::string_view path) {
   const auto it = std::find_if(table.begin(), table.end(),
                                [&](const EmbeddedAsset& a) { return a.path == path; });
@@ -85,8 +78,8 @@ std::string percent_decode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
+      const int hi = text::hex_value(text[i + 1]);
+      const int lo = text::hex_value(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
