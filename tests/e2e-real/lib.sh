@@ -11,6 +11,7 @@ rx_build=${KOVATUNE_BUILD_DIR:-$rx_root/build}
 rx_app=${KOVATUNE_APP:-$rx_build/src/host/app/kovatune-identificador}
 rx_work=$(mktemp -d)
 . "$rx_root/tests/lib/x-display.sh"
+. "$rx_root/tests/lib/wait-exit.sh"
 rx_pids=()
 rx_screen_w=1920
 rx_screen_h=1080
@@ -98,15 +99,8 @@ rx_js_is() {
 # Waits up to 10 s for the app to end; sets rx_status to its exit status or
 # "timeout". (Not for $(...): a subshell cannot wait for the app.)
 rx_wait_exit() {
-  rx_status=timeout
-  for _ in $(seq 100); do
-    if ! kill -0 "$rx_app_pid" 2>/dev/null; then
-      wait "$rx_app_pid"
-      rx_status=$?
-      return
-    fi
-    sleep 0.1
-  done
+  wait_exit "$rx_app_pid" 10
+  rx_status=$exit_status
 }
 
 # Closing line of a suite that sourced tests/lib/checks.sh; the app's stderr

@@ -139,17 +139,11 @@ answer_is() {  # answer_is ACTION ID EXPECTED_VALUE_JSON
   got=$(ask "$1" "$2" | jq -c 'if .ok then .value else {refused: .value} end' 2>/dev/null)
   [ "$got" = "$3" ] || { echo "     $1: got '$got', want $3"; return 1; }
 }
+. "$here/tests/lib/wait-exit.sh"
 app_status=
-wait_exit() {  # up to 15 s for the app to end; app_status = its status or "timeout"
-  app_status=timeout
-  for _ in $(seq 150); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid"
-      app_status=$?
-      return
-    fi
-    sleep 0.1
-  done
+app_exit() {  # up to 15 s for the app to end; app_status = its status or "timeout"
+  wait_exit "$app_pid" 15
+  app_status=$exit_status
 }
 # start_app NAME: the app under Wine with the stand-in's log and control file.
 start_app() {
@@ -308,7 +302,7 @@ xdotool mouseup 1
 check "startDragging moves the window with the pointer" geometry_is "$((x0 + 100)) $((y0 + 50)) $w0 $h0"
 
 echo "window close 199" >>"$control"
-wait_exit
+app_exit
 check "the page's close ends the process with 0" test "$app_status" = 0
 [ "$app_status" = timeout ] && stop_app
 [ -s "$logs/machine/app.err" ] && { echo "     app stderr:"; head -5 "$logs/machine/app.err"; }
@@ -349,7 +343,7 @@ for _ in 1 2; do
 done
 stopped=0
 for app_pid in "$first_pid" "$second_pid"; do
-  wait_exit
+  app_exit
   check "Alt+F4 ends that process with 0" test "$app_status" = 0
   [ "$app_status" = 0 ] || stopped=1
 done
@@ -382,7 +376,7 @@ refused_runtime() {  # refused_runtime NAME FOLDER
   reg add "HKLM\\$client_state" /v EBWebView /t REG_SZ /d "$2" /f /reg:32
   start_app "$1"
   check "$1: the runtime dialog appears and is dismissed" dismiss_error
-  wait_exit
+  app_exit
   check "$1: start-up fails with the start-up error" \
     bash -c "[ '$app_status' != 0 ] && [ '$app_status' != timeout ] && grep -q '^erro ao iniciar o app Kovatune Identificador: ' '$logs/$1/app.err'"
   check "$1: the stand-in was never loaded" test ! -e "$log"

@@ -106,15 +106,9 @@ xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || xdotool windowfocus -
 sleep 0.3
 xdotool key Return
 
-status=timeout
-for _ in $(seq 300); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
+. "$here/tests/lib/wait-exit.sh"
+wait_exit "$app_pid" 30
+status=$exit_status
 check "Return dismisses the dialog and the process ends with a failure status ($status)" \
   bash -c "[ '$status' != timeout ] && [ '$status' -ne 0 ]"
 [ "$status" = timeout ] && kill "$app_pid" 2>/dev/null
