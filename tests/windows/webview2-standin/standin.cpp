@@ -1450,6 +1450,7 @@ void report_unmodelled(const char* kind, std::size_t slot) {
 }  // namespace kovatune::standin
 
 using namespace kovatune::standin;
+using kovatune::utf8;
 
 // The runtime's entry point, as the installed client DLL exports it.
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
