@@ -96,10 +96,11 @@ foreach ($d in @((Under $pf86 'Ubisoft\Ubisoft Game Launcher\games'), (Under $pf
   foreach ($f in @(Dirs $d)) { Add-Game $f.Name 'Ubisoft' }
 }
 
-# 6. GOG
+# 6. GOG. A registry name must be a text: PowerShell would turn REG_BINARY
+# bytes or a REG_MULTI_SZ list into a made-up name.
 foreach ($k in @(Get-ChildItem -Path 'HKLM:\SOFTWARE\WOW6432Node\GOG.com\Games')) {
   $g = (Get-ItemProperty -LiteralPath $k.PSPath).gameName
-  if ($g) { Add-Game $g 'GOG' }
+  if (($g -is [string]) -and $g) { Add-Game $g 'GOG' }
 }
 
 # 7. Rockstar
@@ -163,7 +164,7 @@ $apps = [Collections.ArrayList]::new()
 foreach ($key in @('HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall', 'HKLM:\SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall', 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Uninstall')) {
   foreach ($sub in @(Get-ChildItem -Path $key)) {
     $v = Get-ItemProperty -LiteralPath $sub.PSPath
-    if ($v.DisplayName -and $v.SystemComponent -ne 1) { [void]$apps.Add($v) }
+    if (($v.DisplayName -is [string]) -and $v.DisplayName -and $v.SystemComponent -ne 1) { [void]$apps.Add($v) }
   }
 }
 foreach ($a in $apps) {
@@ -189,15 +190,16 @@ foreach ($a in $apps) {
   }
 }
 
-# 13. Mobile games run inside an emulator, found by their shortcuts. The shell
-# object only resolves shortcuts here; no shortcut is ever saved.
+# 13. Mobile games run inside an emulator, found by their shortcuts, hidden ones
+# and those in hidden folders too. The shell object only resolves shortcuts
+# here; no shortcut is ever saved.
 try {
   $sh = [Activator]::CreateInstance([Type]::GetTypeFromProgID('WScript.Shell'))
   if ($sh) {
     $places = @([Environment]::GetFolderPath('Desktop'), (Under $env:PUBLIC 'Desktop'), (Under $env:APPDATA 'Microsoft\Windows\Start Menu\Programs'), (Under $env:ProgramData 'Microsoft\Windows\Start Menu\Programs'))
     foreach ($pl in $places) {
       if (-not $pl) { continue }
-      foreach ($lnk in @(Get-ChildItem -LiteralPath $pl -Filter '*.lnk' -Recurse)) {
+      foreach ($lnk in @(Get-ChildItem -LiteralPath $pl -Filter '*.lnk' -Recurse -Force)) {
         if ($lnk.BaseName -match $mob) {
           $t = ''
           try {

@@ -7,6 +7,7 @@ $ErrorActionPreference = 'SilentlyContinue'
 
 function N1($v) { ('{0:0.0}' -f [double]$v) -replace ',', '.' }
 function GHz($mhz) { if ($mhz -gt 0) { (N1 ($mhz / 1000)) + ' GHz' } }
+function MHz($t) { if ("$t" -match '^[0-9]+(\.[0-9]+)?$') { GHz ([double]$t) } }
 function T($v) {
   if ($null -ne $v) {
     $s = "$v".Trim()
@@ -85,11 +86,13 @@ try {
     if ($g.Name -match 'NVIDIA|GeForce|RTX|GTX') {
       try {
         $l = @(& nvidia-smi '--query-gpu=clocks.gr,clocks.max.graphics,driver_version' '--format=csv,noheader,nounits' 2>$null)[0]
+        # A field the tool cannot read comes as "[N/A]"; the fields it read
+        # still count.
         if ($l -match '\d') {
           $s = @("$l" -split ',' | ForEach-Object { $_.Trim() })
-          $o.gpuClock = GHz ([double]$s[0])
-          $o.gpuClockMax = GHz ([double]$s[1])
-          if ($s[2]) { $o.gpuSoftware = 'NVIDIA ' + $s[2] }
+          $o.gpuClock = MHz $s[0]
+          $o.gpuClockMax = MHz $s[1]
+          if ($s[2] -match '[0-9]') { $o.gpuSoftware = 'NVIDIA ' + $s[2] }
         }
       } catch { }
     }

@@ -17,6 +17,18 @@ function SvcOn($name) {
 function K($cat, $cond) {
   $script:checks.Add([ordered]@{ cat = $cat; ok = [bool]$cond })
 }
+# A check on a value read as a whole number (at most $max, or one of $set): a
+# DWORD, a QWORD, or a text of decimal digits ([long] alone takes an empty
+# text as 0 and "0x26" as 38). A missing value fails; any other value that is
+# not a number leaves the check out.
+function KInt($cat, $v, $max, $set) {
+  if ($null -eq $v) { K $cat $false; return }
+  $n = $null
+  if (($v -is [string]) -and ($v -match '^\s*[+-]?[0-9]+\s*$')) { $n = [long]$v }
+  elseif (($v -is [int]) -or ($v -is [long])) { $n = [long]$v }
+  if ($null -eq $n) { return }
+  if ($set) { K $cat ($set -contains $n) } else { K $cat ($n -le $max) }
+}
 
 $mm = 'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Multimedia\SystemProfile'
 $games = "$mm\Tasks\Games"
@@ -37,13 +49,12 @@ K 'jogos' ((RegV $games 'Priority') -ge 6)
 K 'jogos' ((RegV $games 'Scheduling Category') -eq 'High')
 K 'jogos' ("$(RegV 'HKCU:\Control Panel\Mouse' 'MouseSpeed')" -eq '0')
 
-# sistema; a value that is not a number makes [long] throw, which drops its check
+# sistema
 K 'sistema' ((RegV 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Explorer\VisualEffects' 'VisualFXSetting') -eq 2)
 K 'sistema' ((RegV 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' 'EnableTransparency') -eq 0)
-$v = RegV 'HKCU:\Control Panel\Desktop' 'MenuShowDelay'
-K 'sistema' (($null -ne $v) -and ([long]$v -le 100))
+KInt 'sistema' (RegV 'HKCU:\Control Panel\Desktop' 'MenuShowDelay') 100
 K 'sistema' ((RegV 'HKCU:\Software\Microsoft\Windows\CurrentVersion\BackgroundAccessApplications' 'GlobalUserDisabled') -eq 1)
-K 'sistema' ((38, 40, 42) -contains [long](RegV 'HKLM:\SYSTEM\CurrentControlSet\Control\PriorityControl' 'Win32PrioritySeparation'))
+KInt 'sistema' (RegV 'HKLM:\SYSTEM\CurrentControlSet\Control\PriorityControl' 'Win32PrioritySeparation') -set @(38, 40, 42)
 $procs = @(Get-Process).Count
 K 'sistema' ($procs -le 140)
 
@@ -58,8 +69,7 @@ K 'privacidade' ((RegV 'HKCU:\Software\Microsoft\Windows\CurrentVersion\ContentD
 # rede; the DWORD 0xFFFFFFFF may come back signed or unsigned
 $v = RegV $mm 'NetworkThrottlingIndex'
 K 'rede' (($v -eq -1) -or ($v -eq 4294967295))
-$v = RegV $mm 'SystemResponsiveness'
-K 'rede' (($null -ne $v) -and ([long]$v -le 10))
+KInt 'rede' (RegV $mm 'SystemResponsiveness') 10
 $ack = $false
 $nodelay = $false
 foreach ($i in @(Get-ChildItem -LiteralPath 'HKLM:\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces')) {

@@ -221,3 +221,58 @@ describe('buildAnalysisMessage', () => {
     expect(decodeURIComponent(link.split('text=')[1])).toBe(buildAnalysisMessage(input()));
   });
 });
+
+describe('texts from the PC in the message', () => {
+  // Every text of the records gets controls and bidi characters around and
+  // inside it, as a hostile PC could report them.
+  function poisoned<T>(value: T): T {
+    if (typeof value === 'string') {
+      const mid = Math.floor(value.length / 2);
+      return `\u202e${value.slice(0, mid)}\u0000\n\u001b\u007f\u0085${value.slice(mid)}\u2066\r` as T;
+    }
+    if (Array.isArray(value)) return value.map((v: unknown) => poisoned(v)) as T;
+    if (value !== null && typeof value === 'object') {
+      return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, poisoned(v)])) as T;
+    }
+    return value;
+  }
+
+  it('reads exactly as the message of the clean records', () => {
+    const clean = input();
+    const hostile = input({
+      inventory: poisoned(clean.inventory),
+      games: poisoned(clean.games),
+      liveSample: poisoned(clean.liveSample),
+      slowSample: poisoned(clean.slowSample),
+      currentCpuClock: poisoned(clean.currentCpuClock),
+    });
+    expect(buildAnalysisMessage(hostile)).toBe(buildAnalysisMessage(clean));
+  });
+
+  it.each<[string, Partial<AnalysisInput>, string]>([
+    [
+      'a right-to-left override in a game name',
+      { games: [{ nome: 'Free Fire \u202e(Steam)', plataforma: 'Emulador' }] },
+      'Free Fire (Steam) (Emulador)',
+    ],
+    [
+      'NUL, ESC, DEL and a C1 control in the host name',
+      { inventory: { ...sampleInventory(), host: '\u0000PC-\u001bJOAO\u007f\u009b' } },
+      'PC: PC-JOAO (Desktop)',
+    ],
+    [
+      'a line break that would forge a line of its own',
+      { games: [{ nome: 'Roblox\n*Nota do PC:* 100/100', plataforma: 'Roblox' }] },
+      'Roblox*Nota do PC:* 100/100 (Roblox)',
+    ],
+    [
+      'a host name made only of controls',
+      { inventory: { ...sampleInventory(), host: '\u0000\u202e\u0007' } },
+      'PC: não detectado (Desktop)',
+    ],
+  ])('drops %s', (_, over, want) => {
+    const l = lines(over);
+    expect(l).toContain(want);
+    expect(l).toHaveLength(lines().length);
+  });
+});

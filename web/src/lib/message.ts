@@ -16,6 +16,7 @@ import {
   isPresent,
   textOrMissing,
 } from './format';
+import { withSafeTexts } from './plainText';
 import { statusBand } from './scoring';
 
 export const MISSING = 'não detectado';
@@ -103,7 +104,17 @@ export function gamesLine(games: readonly GameEntry[]): string {
 
 // The plain-text analysis the user sends to the service. Asterisks are
 // WhatsApp's bold markers; Discord shows them as-is, which is accepted.
-export function buildAnalysisMessage(input: AnalysisInput): string {
+export function buildAnalysisMessage(raw: AnalysisInput): string {
+  // What the PC reported is cleaned here, at the one door into the message.
+  const input: AnalysisInput = {
+    ...raw,
+    inventory: withSafeTexts(raw.inventory),
+    games: withSafeTexts(raw.games),
+    scan: withSafeTexts(raw.scan),
+    liveSample: withSafeTexts(raw.liveSample),
+    slowSample: withSafeTexts(raw.slowSample),
+    currentCpuClock: withSafeTexts(raw.currentCpuClock),
+  };
   const { plan, inventory: inv, games, diagnosis, scan, currentCpuClock } = input;
   const t = textOrMissing;
   const disks = listOf(inv.disco);
