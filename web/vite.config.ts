@@ -22,5 +22,8 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['./src/test-setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
+    // Rendering the whole dashboard in jsdom takes seconds when the machine is
+    // busy; the default 5 s failed tests that were only slow.
+    testTimeout: 30_000,
   },
 });

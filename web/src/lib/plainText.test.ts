@@ -13,6 +13,16 @@ describe('stripUnsafeChars', () => {
     expect(stripUnsafeChars(text)).toBe(want);
   });
 
+  it.each([
+    ['a high half at the end', 'Elden \ud83c', 'Elden \ufffd'],
+    ['a low half at the start', '\udfae Ring', '\ufffd Ring'],
+    ['two high halves in a row', '\ud83c\ud83cX', '\ufffd\ufffdX'],
+  ])('turns %s into a replacement character, so the text can be put in a link', (_, text, want) => {
+    const clean = stripUnsafeChars(text);
+    expect(clean).toBe(want);
+    expect(() => encodeURIComponent(clean)).not.toThrow();
+  });
+
   it('keeps the characters just outside those ranges and ordinary text', () => {
     // space, no-break space, the marks beside the overrides, U+2065, U+206A
     const kept = ' \u00a0\u200e\u200f\u2029\u202f\u2065\u206a Café Ação ™ 原神 🎮';

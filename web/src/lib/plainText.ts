@@ -3,9 +3,12 @@
 // isolates. A line feed inside a name would start a line of its own in the
 // message, and a right-to-left override turns the rest of a line backwards.
 const UNSAFE = /[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g;
+// A half of a surrogate pair on its own: encodeURIComponent throws on it, so a
+// name cut inside an emoji would stop the send links from being built.
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
 export function stripUnsafeChars(text: string): string {
-  return text.replace(UNSAFE, '');
+  return text.replace(UNSAFE, '').replace(LONE_SURROGATE, '\ufffd');
 }
 
 /**
