@@ -5,6 +5,11 @@ import type { OpenModal, Plan, PlanKey } from '../../types';
 import { PlanRing } from './Gauges';
 import { planVars } from './styleVars';
 
+/** Accessible name of a control that selects `plan`. */
+export function choosePlanLabel(plan: Plan): string {
+  return `Escolher o plano ${plan.nome}`;
+}
+
 export function PlanCard({
   plan,
   index,
@@ -45,7 +50,12 @@ export function PlanCard({
           </li>
         ))}
       </ul>
-      <button type="button" className="plan-btn">
+      <button
+        type="button"
+        className="plan-btn"
+        aria-label={choosePlanLabel(plan)}
+        aria-pressed={selected}
+      >
         {selected ? (
           <>
             <Icon name="check" />
