@@ -156,7 +156,7 @@ describe('Dashboard', () => {
     expect(qa('.plan').map((p) => p.className)).toEqual(['plan best', 'plan', 'plan sel']);
     expect(q('.send-l b')).toHaveTextContent('KOVATUNE START');
     fireEvent.click(screen.getAllByText('Verificar otimização')[0]);
-    expect(q('.mc-pick .on')).toHaveTextContent('KOVATUNE START64%');
+    expect(q('.mc-pick .on')).toHaveTextContent('KOVATUNE START 64%');
     expect(qa('.mc-list li')[6]).toHaveTextContent('Aplicação 100% remota, com você acompanhando');
     fireEvent.click(within(q('.mc-pick')).getByText('KOVATUNE TURBO'));
     expect(q('.mc-ht h2')).toHaveTextContent('KOVATUNE TURBO');
@@ -291,9 +291,9 @@ describe('dialogs for keyboard and screen readers', () => {
     await user.keyboard('{Enter}');
     const stops = [
       'Fechar diálogo',
-      'Escolher o plano KOVATUNE ÔMEGA, 100%',
-      'Escolher o plano KOVATUNE TURBO, 82%',
-      'Escolher o plano KOVATUNE START, 64%',
+      'Escolher o plano KOVATUNE ÔMEGA 100%',
+      'Escolher o plano KOVATUNE TURBO 82%',
+      'Escolher o plano KOVATUNE START 64%',
       'Prévia da mensagem',
       'Copiar mensagem',
       'WhatsApp Web',
@@ -341,19 +341,19 @@ describe('names and structure', () => {
     render(<Harness />);
     const pressed = () =>
       within(q('.plans'))
-        .getAllByRole('button', { name: /^Escolher o plano / })
+        .getAllByRole('button', { name: /: plano / })
         .map((b) => [b.getAttribute('aria-label'), b.getAttribute('aria-pressed')]);
     expect(pressed()).toEqual([
-      ['Escolher o plano KOVATUNE ÔMEGA', 'true'],
-      ['Escolher o plano KOVATUNE TURBO', 'false'],
-      ['Escolher o plano KOVATUNE START', 'false'],
+      ['Selecionada: plano KOVATUNE ÔMEGA', 'true'],
+      ['Escolher esta: plano KOVATUNE TURBO', 'false'],
+      ['Escolher esta: plano KOVATUNE START', 'false'],
     ]);
-    fireEvent.click(screen.getByRole('button', { name: 'Escolher o plano KOVATUNE START' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Escolher esta: plano KOVATUNE START' }));
     expect(pressed().map(([, p]) => p)).toEqual(['false', 'false', 'true']);
 
     fireEvent.click(q('.send .btn-gold'));
     const picker = within(dialog()).getByRole('group', { name: 'Plano' });
-    fireEvent.click(within(picker).getByRole('button', { name: 'Escolher o plano KOVATUNE TURBO, 82%' }));
+    fireEvent.click(within(picker).getByRole('button', { name: 'Escolher o plano KOVATUNE TURBO 82%' }));
     expect(within(picker).getByRole('button', { pressed: true })).toHaveTextContent('KOVATUNE TURBO');
     expect(pressed().map(([, p]) => p)).toEqual(['false', 'true', 'false']);
   });

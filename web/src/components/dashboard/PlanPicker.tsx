@@ -17,12 +17,11 @@ export function PlanPicker({ selected, onSelect }: PlanPickerProps) {
           type="button"
           className={p.key === selected ? 'on' : undefined}
           style={planVars(p)}
-          aria-label={`${choosePlanLabel(p)}, ${p.pct}%`}
+          aria-label={`${choosePlanLabel(p)} ${p.pct}%`}
           aria-pressed={p.key === selected}
           onClick={() => onSelect(p.key)}
         >
-          {p.nome}
-          <em>{p.pct}%</em>
+          {p.nome} <em>{p.pct}%</em>
         </button>
       ))}
     </div>
