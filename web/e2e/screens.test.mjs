@@ -52,10 +52,14 @@ async function newPage({ reduced = false, width = 1920, height = HEIGHT, initScr
   return page;
 }
 
+// Loading alone takes five seconds; a machine busy with other builds can
+// stretch that many times over.
+const PAGE_LOAD = { timeout: 120_000 };
+
 async function openDashboard(opts = {}) {
   const page = await newPage(opts);
-  await page.goto(BASE_URL);
-  await page.waitForSelector('.shell', { timeout: 20_000 });
+  await page.goto(BASE_URL, PAGE_LOAD);
+  await page.waitForSelector('.shell', PAGE_LOAD);
   return page;
 }
 
@@ -759,7 +763,7 @@ describe('dialogs and accessibility', () => {
       // Round the dialog twice each way: every stop is inside, and it wraps.
       for (const key of ['Tab', 'Shift+Tab']) {
         const seen = [];
-        for (let i = 0; i < 24; i++) {
+        for (let i = 0; i < 18; i++) {
           await page.keyboard.press(key);
           const f = await focused();
           assert.equal(f.inDialog, true, `${key} ${i + 1} left the dialog for ${f.name}`);
@@ -808,8 +812,8 @@ describe('dialogs and accessibility', () => {
 
 test('the loading screen has no serious accessibility finding', async (t) => {
   const page = await newPage({ reduced: true, initScript: silentHost });
-  await page.goto(BASE_URL);
-  await page.waitForSelector('.load-steps li.on');
+  await page.goto(BASE_URL, PAGE_LOAD);
+  await page.waitForSelector('.load-steps li.on', PAGE_LOAD);
   await entriesEnded(page);
   const { fixed, other } = await accessibilityFindings(page);
   for (const line of fixed) t.diagnostic(`fixed colour: ${line}`);

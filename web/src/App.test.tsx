@@ -2,7 +2,9 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 
-describe('App in preview mode', () => {
+// The whole page runs here, loading screen and dashboard: on a busy machine
+// that can take longer than the default bound.
+describe('App in preview mode', { timeout: 60_000 }, () => {
   beforeEach(() => {
     vi.useFakeTimers();
     vi.spyOn(Math, 'random').mockReturnValue(0);

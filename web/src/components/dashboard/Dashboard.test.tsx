@@ -69,6 +69,10 @@ const q = (sel: string) => document.querySelector(sel) as HTMLElement;
 const dialog = () => screen.getByRole('dialog');
 const qa = (sel: string) => Array.from(document.querySelectorAll<HTMLElement>(sel));
 
+// Every test renders the whole dashboard: on a busy machine that can take
+// longer than the default bound.
+const generous = { timeout: 60_000 };
+
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   cleanup();
@@ -76,7 +80,7 @@ afterEach(() => {
   Reflect.deleteProperty(navigator, 'clipboard');
 });
 
-describe('Dashboard', () => {
+describe('Dashboard', generous, () => {
   it('shows the diagnosis of the sample PC', async () => {
     render(<Harness />);
     await act(async () => {
@@ -208,7 +212,7 @@ describe('Dashboard', () => {
   });
 });
 
-describe('SendModal', () => {
+describe('SendModal', generous, () => {
   it('keeps its text while live samples change and rebuilds it on a plan change', () => {
     const { rerender } = render(<Harness modal="wa" />);
     const first = q('.msg').textContent;
@@ -236,7 +240,7 @@ describe('SendModal', () => {
   });
 });
 
-describe('dialogs for keyboard and screen readers', () => {
+describe('dialogs for keyboard and screen readers', generous, () => {
   // Key presses here need no clock of their own: no timer is involved.
   beforeEach(() => vi.useRealTimers());
   const keys = () => userEvent.setup({ delay: null });
@@ -329,7 +333,7 @@ describe('dialogs for keyboard and screen readers', () => {
   });
 });
 
-describe('names and structure', () => {
+describe('names and structure', generous, () => {
   it('exposes the banner, the contact navigation and the main area', () => {
     render(<Harness />);
     expect(screen.getByRole('banner')).toBe(q('.top'));
