@@ -16,15 +16,15 @@ export function LoadingScreen({ phase, step, maximized, onToggleMaximized }: Loa
   const pct = progressPercent(step);
   return (
     <div className={phase === 'out' ? 'load out' : 'load'}>
-      <div className="load-bar" {...dragRegion}>
+      <header className="load-bar" {...dragRegion}>
         <div className="load-bar-t" {...dragRegion}>
           Kovatune · Identificador de PC
         </div>
         <WindowButtons maximized={maximized} onToggleMaximized={onToggleMaximized} />
-      </div>
+      </header>
       <div className="load-grid" />
       <div className="load-scan" />
-      <div className="load-c">
+      <main className="load-c">
         <div className="scanner">
           <div className="sc-ring r1" />
           <div className="sc-ring r2" />
@@ -38,13 +38,24 @@ export function LoadingScreen({ phase, step, maximized, onToggleMaximized }: Loa
           {statusText(step)}
           <span className="dots" />
         </div>
-        <div className="load-prog">
+        <div
+          className="load-prog"
+          role="progressbar"
+          aria-label="Progresso da análise"
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={pct}
+        >
           <div style={{ width: `${pct}%` }} />
         </div>
         <div className="load-pct">{pct}%</div>
         <ul className="load-steps">
           {loadingSteps.map((text, i) => (
-            <li key={text} className={i < step ? 'ok' : i === step ? 'on' : undefined}>
+            <li
+              key={text}
+              className={i < step ? 'ok' : i === step ? 'on' : undefined}
+              aria-current={i === step ? 'step' : undefined}
+            >
               <span className="ls-i">{i < step && <Icon name="check" />}</span>
               {text}
             </li>
@@ -54,7 +65,7 @@ export function LoadingScreen({ phase, step, maximized, onToggleMaximized }: Loa
           <Icon name="shield" />
           Somente leitura: nada é alterado no seu PC
         </div>
-      </div>
+      </main>
     </div>
   );
 }

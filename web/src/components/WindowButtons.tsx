@@ -9,7 +9,7 @@ export interface WindowButtonsProps {
 
 export function WindowButtons({ maximized, onToggleMaximized }: WindowButtonsProps) {
   return (
-    <div className="wbtns">
+    <div className="wbtns" role="group" aria-label="Janela">
       <button type="button" className="wb" title="Minimizar" onClick={() => windowControl('min')}>
         <Icon name="min" />
       </button>

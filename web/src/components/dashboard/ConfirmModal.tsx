@@ -1,3 +1,4 @@
+import { useId } from 'react';
 import { Icon } from '../Icon';
 import { BrandGlyph } from '../BrandGlyph';
 import type { Diagnosis, GameEntry, OpenModal, PcInventory, Plan, PlanKey } from '../../types';
@@ -27,15 +28,18 @@ export function ConfirmModal({
   onClose,
 }: ConfirmModalProps) {
   const rows = confirmChecklist(inventory, games, diagnosis, plan.key);
+  const id = useId();
   return (
-    <Modal onClose={onClose} className="m-confirm" style={planVars(plan)}>
+    <Modal onClose={onClose} className="m-confirm" style={planVars(plan)} labelledBy={`${id}l ${id}t`}>
       <div className="mc-h">
         <div className="plan-ico big">
           <Icon name={plan.ico} />
         </div>
         <div className="mc-ht">
-          <span className="lbl">VERIFICAR OTIMIZAÇÃO</span>
-          <h2>{plan.nome}</h2>
+          <span className="lbl" id={`${id}l`}>
+            VERIFICAR OTIMIZAÇÃO
+          </span>
+          <h2 id={`${id}t`}>{plan.nome}</h2>
           <span className="sub">{plan.persona}</span>
         </div>
         <PlanRing pct={plan.pct} />

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { emptyHistory } from '../../lib/live';
@@ -65,7 +66,12 @@ function Harness({
 }
 
 const q = (sel: string) => document.querySelector(sel) as HTMLElement;
+const dialog = () => screen.getByRole('dialog');
 const qa = (sel: string) => Array.from(document.querySelectorAll<HTMLElement>(sel));
+
+// Every test renders the whole dashboard: on a busy machine that can take
+// longer than the default bound.
+const generous = { timeout: 60_000 };
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
@@ -74,7 +80,7 @@ afterEach(() => {
   Reflect.deleteProperty(navigator, 'clipboard');
 });
 
-describe('Dashboard', () => {
+describe('Dashboard', generous, () => {
   it('shows the diagnosis of the sample PC', async () => {
     render(<Harness />);
     await act(async () => {
@@ -154,7 +160,7 @@ describe('Dashboard', () => {
     expect(qa('.plan').map((p) => p.className)).toEqual(['plan best', 'plan', 'plan sel']);
     expect(q('.send-l b')).toHaveTextContent('KOVATUNE START');
     fireEvent.click(screen.getAllByText('Verificar otimização')[0]);
-    expect(q('.mc-pick .on')).toHaveTextContent('KOVATUNE START64%');
+    expect(q('.mc-pick .on')).toHaveTextContent('KOVATUNE START 64%');
     expect(qa('.mc-list li')[6]).toHaveTextContent('Aplicação 100% remota, com você acompanhando');
     fireEvent.click(within(q('.mc-pick')).getByText('KOVATUNE TURBO'));
     expect(q('.mc-ht h2')).toHaveTextContent('KOVATUNE TURBO');
@@ -206,7 +212,7 @@ describe('Dashboard', () => {
   });
 });
 
-describe('SendModal', () => {
+describe('SendModal', generous, () => {
   it('keeps its text while live samples change and rebuilds it on a plan change', () => {
     const { rerender } = render(<Harness modal="wa" />);
     const first = q('.msg').textContent;
@@ -231,5 +237,128 @@ describe('SendModal', () => {
       'Discord do PC',
     ]);
     expect(q('.ms-num')).toHaveTextContent('Servidor: discord.gg/kovatune');
+  });
+});
+
+describe('dialogs for keyboard and screen readers', generous, () => {
+  // Key presses here need no clock of their own: no timer is involved.
+  beforeEach(() => vi.useRealTimers());
+  const keys = () => userEvent.setup({ delay: null });
+  const focusedText = () =>
+    document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent;
+
+  it.each([
+    ['confirm', () => q('.hero .btn-red'), 'VERIFICAR OTIMIZAÇÃO KOVATUNE ÔMEGA', null],
+    ['WhatsApp', () => q('.side .soc-wa'), 'Enviar no WhatsApp', /^Sua análise completa/],
+    ['Discord', () => within(q('.send-r')).getByText('Discord'), 'Enviar no Discord', /^O Discord não preenche/],
+  ])('the %s dialog is named, takes the focus, holds the page still and gives it back', async (...row) => {
+    const [, opener, name, description] = row;
+    const user = keys();
+    render(<Harness />);
+    const button = opener();
+    button.focus();
+    await user.keyboard('{Enter}');
+
+    expect(dialog()).toHaveAttribute('aria-modal', 'true');
+    expect(dialog()).toHaveAccessibleName(name);
+    if (description) expect(dialog()).toHaveAccessibleDescription(description);
+    expect(dialog()).toHaveFocus();
+    expect(q('.side')).toHaveAttribute('inert');
+    expect(q('.main')).toHaveAttribute('inert');
+    expect(q('.toast')).not.toHaveAttribute('inert');
+    expect(q('.toast').closest('[inert]')).toBeNull();
+
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(button).toHaveFocus();
+    expect(document.querySelector('[inert]')).toBeNull();
+  });
+
+  it('gives the focus back to the first opener after the confirm dialog handed over to a send dialog', async () => {
+    const user = keys();
+    render(<Harness />);
+    const opener = q('.send .btn-gold');
+    opener.focus();
+    await user.keyboard('{Enter}');
+    await user.click(within(dialog()).getByRole('button', { name: 'Enviar no Discord' }));
+    expect(dialog()).toHaveAccessibleName('Enviar no Discord');
+    expect(dialog()).toHaveFocus();
+    await user.click(within(dialog()).getByRole('button', { name: 'Fechar diálogo' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(opener).toHaveFocus();
+  });
+
+  it('keeps Tab and Shift+Tab inside the dialog', async () => {
+    const user = keys();
+    render(<Harness />);
+    q('.side .soc-wa').focus();
+    await user.keyboard('{Enter}');
+    const stops = [
+      'Fechar diálogo',
+      'Escolher o plano KOVATUNE ÔMEGA 100%',
+      'Escolher o plano KOVATUNE TURBO 82%',
+      'Escolher o plano KOVATUNE START 64%',
+      'Prévia da mensagem',
+      'Copiar mensagem',
+      'WhatsApp Web',
+      'WhatsApp do PC',
+    ];
+    const forward: (string | null | undefined)[] = [];
+    for (let i = 0; i < stops.length + 2; i++) {
+      await user.tab();
+      forward.push(focusedText());
+    }
+    expect(forward).toEqual([...stops, ...stops.slice(0, 2)]);
+
+    // From the box itself, as right after opening, Shift+Tab goes to the end.
+    dialog().focus();
+    const backward: (string | null | undefined)[] = [];
+    for (let i = 0; i < stops.length + 1; i++) {
+      await user.tab({ shift: true });
+      backward.push(focusedText());
+    }
+    expect(backward).toEqual([...[...stops].reverse(), stops[stops.length - 1]]);
+
+    // Focus that got out somehow is brought back on the next Tab.
+    (document.activeElement as HTMLElement).blur();
+    await user.tab();
+    expect(focusedText()).toBe(stops[0]);
+  });
+
+  it('names the close buttons of the dialog and of the window apart', async () => {
+    render(<Harness modal="confirm" />);
+    expect(screen.getByRole('button', { name: 'Fechar diálogo' })).toHaveClass('m-x');
+    expect(screen.getByRole('button', { name: 'Fechar' })).toHaveClass('wb-x');
+    expect(within(q('.top')).getByRole('group', { name: 'Janela' })).toBe(q('.wbtns'));
+  });
+});
+
+describe('names and structure', generous, () => {
+  it('exposes the banner, the contact navigation and the main area', () => {
+    render(<Harness />);
+    expect(screen.getByRole('banner')).toBe(q('.top'));
+    expect(screen.getByRole('navigation', { name: 'Contato' })).toBe(q('.side'));
+    expect(screen.getByRole('main')).toBe(q('.scroll'));
+  });
+
+  it('says which plan each plan button chooses and which one is chosen', () => {
+    render(<Harness />);
+    const pressed = () =>
+      within(q('.plans'))
+        .getAllByRole('button', { name: /: plano / })
+        .map((b) => [b.getAttribute('aria-label'), b.getAttribute('aria-pressed')]);
+    expect(pressed()).toEqual([
+      ['Selecionada: plano KOVATUNE ÔMEGA', 'true'],
+      ['Escolher esta: plano KOVATUNE TURBO', 'false'],
+      ['Escolher esta: plano KOVATUNE START', 'false'],
+    ]);
+    fireEvent.click(screen.getByRole('button', { name: 'Escolher esta: plano KOVATUNE START' }));
+    expect(pressed().map(([, p]) => p)).toEqual(['false', 'false', 'true']);
+
+    fireEvent.click(q('.send .btn-gold'));
+    const picker = within(dialog()).getByRole('group', { name: 'Plano' });
+    fireEvent.click(within(picker).getByRole('button', { name: 'Escolher o plano KOVATUNE TURBO 82%' }));
+    expect(within(picker).getByRole('button', { pressed: true })).toHaveTextContent('KOVATUNE TURBO');
+    expect(pressed().map(([, p]) => p)).toEqual(['false', 'true', 'false']);
   });
 });

@@ -1,10 +1,11 @@
+import { useEffect, useRef } from 'react';
 import { Icon } from '../Icon';
 import { copyText } from '../../lib/clipboard';
 import { COPY_FAILED, sendDiscord, sendWhatsApp } from '../../lib/links';
 import { currentCpuClock, liveCards, processCount } from '../../lib/live';
 import { buildAnalysisMessage } from '../../lib/message';
 import { findPlan } from '../../lib/tables';
-import type { DashboardProps, Plan } from '../../types';
+import type { DashboardProps, OpenModal, Plan } from '../../types';
 import { ConfirmModal } from './ConfirmModal';
 import { DiagnosisPanel } from './DiagnosisPanel';
 import { GamesSection } from './GamesSection';
@@ -18,9 +19,36 @@ import { SideBar } from './SideBar';
 import { Toast } from './Toast';
 import { TopBar } from './TopBar';
 
+// Everything behind an open dialog: out of reach of Tab, clicks and screen
+// readers. The toast stays outside it so its messages are still announced.
+const inert = { inert: '' } as const;
+
+/**
+ * Wraps the modal setter so that the control which opened a dialog gets the
+ * focus back once no dialog is open any more, also when the first dialog was
+ * replaced by another on the way (confirm → send).
+ */
+function useDialogOpener(openModal: OpenModal, setOpenModal: (modal: OpenModal) => void) {
+  const opener = useRef<HTMLElement | null>(null);
+  useEffect(() => {
+    if (openModal !== null || !opener.current) return;
+    const el = opener.current;
+    opener.current = null;
+    if (el.isConnected) el.focus({ preventScroll: true });
+  }, [openModal]);
+  return (modal: OpenModal) => {
+    if (openModal === null && modal !== null) {
+      const active = document.activeElement;
+      opener.current = active instanceof HTMLElement && active !== document.body ? active : null;
+    }
+    setOpenModal(modal);
+  };
+}
+
 export function Dashboard(props: DashboardProps) {
-  const { inventory, games, scan, diagnosis, live, selectedPlan, onSelectPlan, openModal, onOpenModal, showToast } =
-    props;
+  const { inventory, games, scan, diagnosis, live, selectedPlan, onSelectPlan, openModal, showToast } = props;
+  const onOpenModal = useDialogOpener(openModal, props.onOpenModal);
+  const behindDialog = openModal !== null ? inert : undefined;
   const plan = findPlan(selectedPlan);
   const cpuClock = currentCpuClock(live.slowSample, inventory);
   const procs = processCount(live.slowSample, scan);
@@ -46,15 +74,15 @@ export function Dashboard(props: DashboardProps) {
 
   return (
     <div className="shell">
-      <SideBar onOpenModal={onOpenModal} />
-      <div className="main">
+      <SideBar onOpenModal={onOpenModal} {...behindDialog} />
+      <div className="main" {...behindDialog}>
         <TopBar
           host={inventory.host}
           live={live}
           maximized={props.maximized}
           onToggleMaximized={props.onToggleMaximized}
         />
-        <div className="scroll">
+        <main className="scroll">
           <Hero diagnosis={diagnosis} onOpenModal={onOpenModal} />
           <Strip diagnosis={diagnosis} scan={scan} processCount={procs} onOpenModal={onOpenModal} />
           <div className="mid">
@@ -83,7 +111,7 @@ export function Dashboard(props: DashboardProps) {
             onCopy={() => void copyWithToast(buildMessage(plan), 'Análise copiada')}
           />
           <div className="foot">KOVATUNE · otimização vitalícia · 100% remoto · análise somente leitura</div>
-        </div>
+        </main>
       </div>
       {openModal === 'confirm' && (
         <ConfirmModal

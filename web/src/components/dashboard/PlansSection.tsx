@@ -5,6 +5,17 @@ import type { OpenModal, Plan, PlanKey } from '../../types';
 import { PlanRing } from './Gauges';
 import { planVars } from './styleVars';
 
+/** Accessible name of a picker button that selects `plan`. */
+export function choosePlanLabel(plan: Plan): string {
+  return `Escolher o plano ${plan.nome}`;
+}
+
+// The card's button keeps its shown words at the front of its name, so that
+// voice control finds it by what the user reads; the plan follows.
+function planButtonLabel(plan: Plan, selected: boolean): string {
+  return `${selected ? 'Selecionada' : 'Escolher esta'}: plano ${plan.nome}`;
+}
+
 export function PlanCard({
   plan,
   index,
@@ -45,7 +56,12 @@ export function PlanCard({
           </li>
         ))}
       </ul>
-      <button type="button" className="plan-btn">
+      <button
+        type="button"
+        className="plan-btn"
+        aria-label={planButtonLabel(plan, selected)}
+        aria-pressed={selected}
+      >
         {selected ? (
           <>
             <Icon name="check" />

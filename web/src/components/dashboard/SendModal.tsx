@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import { Icon } from '../Icon';
 import { BrandGlyph } from '../BrandGlyph';
 import { discordShortAddress, whatsAppDisplayNumber } from '../../lib/links';
@@ -40,15 +40,21 @@ export function SendModal({
   const message = built.text;
 
   const wa = kind === 'wa';
+  const id = useId();
   return (
-    <Modal onClose={onClose} className={`m-send ${wa ? 'm-wa' : 'm-dc'}`}>
+    <Modal
+      onClose={onClose}
+      className={`m-send ${wa ? 'm-wa' : 'm-dc'}`}
+      labelledBy={`${id}t`}
+      describedBy={`${id}d`}
+    >
       <div className="ms-h">
         <div className="ms-i">
           <BrandGlyph name={wa ? 'whatsapp' : 'discord'} />
         </div>
         <div>
-          <h2>{wa ? 'Enviar no WhatsApp' : 'Enviar no Discord'}</h2>
-          <p>
+          <h2 id={`${id}t`}>{wa ? 'Enviar no WhatsApp' : 'Enviar no Discord'}</h2>
+          <p id={`${id}d`}>
             {wa
               ? 'Sua análise completa já está pronta. Abra o WhatsApp ou copie e cole na conversa.'
               : 'O Discord não preenche a mensagem sozinho: ela é copiada e você só cola (Ctrl+V) no atendimento.'}
@@ -56,7 +62,8 @@ export function SendModal({
         </div>
       </div>
       <PlanPicker selected={plan.key} onSelect={onSelectPlan} />
-      <div className="chat">
+      {/* Scrolls on its own: reachable by Tab so the keys can scroll it. */}
+      <div className="chat" role="region" aria-label="Prévia da mensagem" tabIndex={0}>
         <div className="bubble">
           <pre className="msg">{message}</pre>
           <span className="bubble-t">{chatTime()}</span>

@@ -4,9 +4,15 @@ import { contactSettings } from '../../lib/tables';
 import type { OpenModal } from '../../types';
 import { LOGO_URL } from '../../lib/logo';
 
-export function SideBar({ onOpenModal }: { onOpenModal: (modal: OpenModal) => void }) {
+export interface SideBarProps {
+  onOpenModal: (modal: OpenModal) => void;
+  /** Set (to "") while a dialog covers the page. */
+  inert?: '';
+}
+
+export function SideBar({ onOpenModal, inert }: SideBarProps) {
   return (
-    <aside className="side">
+    <nav className="side" aria-label="Contato" {...{ inert }}>
       <img className="side-logo" src={LOGO_URL} alt="Kovatune" draggable={false} />
       <div className="side-sep" />
       <button type="button" className="soc soc-wa" onClick={() => onOpenModal('wa')}>
@@ -33,6 +39,6 @@ export function SideBar({ onOpenModal }: { onOpenModal: (modal: OpenModal) => vo
         <span className="pulse-dot g" />
         {contactSettings.versao}
       </div>
-    </aside>
+    </nav>
   );
 }
