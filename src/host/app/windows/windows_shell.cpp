@@ -371,8 +371,13 @@ class WinShell final : public ShellBackend {
     }
     teardown();
     // The engine failed for good after the window was up: the dialog has been
-    // shown; main() writes the start-up error and ends with a failure status.
-    if (phase_ == Phase::failed) throw StartupError(failure_);
+    // shown; the same text as a failed start, and a failure status. Returned,
+    // not thrown, so main() ends at once as after any close.
+    if (phase_ == Phase::failed) {
+      std::fprintf(stderr, "%.*s%s\n", static_cast<int>(kStartupErrorPrefix.size()),
+                   kStartupErrorPrefix.data(), failure_.c_str());
+      return 1;
+    }
     return got == 0 ? static_cast<int>(msg.wParam) : 1;
   }
 
@@ -500,7 +505,8 @@ class WinShell final : public ShellBackend {
   // The web view fills the whole client area; the restored window's edges
   // are found by the host's script in the page (see resize_request).
   void layout() {
-    if (controller_ == nullptr || window_ == nullptr) return;
+    // Minimized, the view keeps its size for the restore.
+    if (controller_ == nullptr || window_ == nullptr || IsIconic(window_)) return;
     RECT bounds{};
     GetClientRect(window_, &bounds);
     controller_->put_Bounds(bounds);
@@ -839,7 +845,6 @@ class WinShell final : public ShellBackend {
       creation_failed(FAILED(result) ? result : E_POINTER, "a visão web não pôde ser criada");
       return;
     }
-    KillTimer(window_, kCallbackTimer);
     controller_ = controller;
     if (FAILED(controller_->get_CoreWebView2(&view_)) || view_ == nullptr) {
       creation_failed(E_NOINTERFACE, "a visão web não está disponível");
@@ -976,6 +981,8 @@ class WinShell final : public ShellBackend {
                 creation_failed(added, "os scripts da página não puderam ser instalados");
                 return S_OK;
               }
+              // The runtime has answered every step of the creation.
+              KillTimer(window_, kCallbackTimer);
               const std::wstring start = wide(std::string(kOrigin) + "/");
               const HRESULT navigated = view_->Navigate(start.c_str());
               if (FAILED(navigated)) {
