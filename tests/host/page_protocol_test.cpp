@@ -66,10 +66,15 @@ TEST(PageProtocol, ResizeRequestsNeedTheKeyAndAKnownEdge) {
   const std::string right = R"({"key":")" + kKey + R"(","op":"resize","edge":)";
   EXPECT_EQ(resize_request(right + R"("left"})", kKey), ResizeEdge::left);
   EXPECT_EQ(resize_request(right + R"("bottomRight"})", kKey), ResizeEdge::bottom_right);
-  for (const std::string message :
-       {right + R"("middle"})", right + R"("Left"})", right + "3}", right + "null}",
-        R"({"key":"nope","op":"resize","edge":"left"})", R"({"op":"resize","edge":"left"})",
-        R"({"key":")" + kKey + R"(","op":"window","edge":"left"})", std::string("not json")}) {
+  const std::string refused[] = {right + R"("middle"})",
+                                 right + R"("Left"})",
+                                 right + "3}",
+                                 right + "null}",
+                                 R"({"key":"nope","op":"resize","edge":"left"})",
+                                 R"({"op":"resize","edge":"left"})",
+                                 R"({"key":")" + kKey + R"(","op":"window","edge":"left"})",
+                                 "not json"};
+  for (const std::string& message : refused) {
     EXPECT_FALSE(resize_request(message, kKey).has_value()) << message;
   }
   // Not a page request: the page's own parser refuses it like any unknown op.
