@@ -425,7 +425,7 @@ check "... then the start-up error and a failure status" failed_with_start_up_er
 echo "-- the engine never answers, keeps failing, or its files are gone"
 start_app silent 'silent-environment=1'
 check "no answer from the runtime: the error dialog, within its bound" dismiss_error
-check "... never a window of the app's" bash -c "! xdotool search --onlyvisible --name '^Kovatune · Identificador$' | grep -q ."
+check "... never a window of the app's" bash -c "! xdotool search --onlyvisible --name '^Kovatune · Identificador$' 2>/dev/null | grep -q ."
 check "... then the start-up error and a failure status" failed_with_start_up_error silent 'o WebView2 não respondeu'
 start_app failing 'environment=0x80004005:1:1000'
 check "creation keeps failing: the error dialog" dismiss_error
