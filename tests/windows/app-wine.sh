@@ -317,9 +317,12 @@ check "startDragging moves the window with the pointer" geometry_is "$((x0 + 100
 
 # The page's edge: the host's script in the page sees a press on its outer
 # pixels and asks for a resize from there; the window manager takes it over.
+# The stand-in has no child window over the client area, so a press right on
+# the edge would reach the window's own hit test: the press is made well
+# inside, where only the page's request can start a resize.
 read -r x0 y0 w0 h0 < <(geometry)
-px=$((x0 + w0 - 2))
-py=$((y0 + h0 - 2))
+px=$((x0 + w0 - 40))
+py=$((y0 + h0 - 40))
 xdotool mousemove "$px" "$py" mousedown 1
 echo "resize bottomRight" >>"$control"
 grown() {  # the pointer walks on until the window follows it (up to 5 s)
