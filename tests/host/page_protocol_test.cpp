@@ -62,6 +62,25 @@ TEST(PageProtocol, OnlyTheFixedWindowOperations) {
       parse_page_message(R"({"key":")" + kKey + R"(","op":"eval","action":"close"})", kKey)));
 }
 
+TEST(PageProtocol, ResizeRequestsNeedTheKeyAndAKnownEdge) {
+  const std::string right = R"({"key":")" + kKey + R"(","op":"resize","edge":)";
+  EXPECT_EQ(resize_request(right + R"("left"})", kKey), ResizeEdge::left);
+  EXPECT_EQ(resize_request(right + R"("bottomRight"})", kKey), ResizeEdge::bottom_right);
+  const std::string refused[] = {right + R"("middle"})",
+                                 right + R"("Left"})",
+                                 right + "3}",
+                                 right + "null}",
+                                 R"({"key":"nope","op":"resize","edge":"left"})",
+                                 R"({"op":"resize","edge":"left"})",
+                                 R"({"key":")" + kKey + R"(","op":"window","edge":"left"})",
+                                 "not json"};
+  for (const std::string& message : refused) {
+    EXPECT_FALSE(resize_request(message, kKey).has_value()) << message;
+  }
+  // Not a page request: the page's own parser refuses it like any unknown op.
+  EXPECT_TRUE(std::holds_alternative<Refusal>(parse_page_message(right + R"("left"})", kKey)));
+}
+
 TEST(PageProtocol, ReplyEnvelope) {
   EXPECT_EQ(reply_envelope(true, R"({"a":1})"), R"({"ok":true,"value":{"a":1}})");
   EXPECT_EQ(reply_envelope(false, R"("link nao permitido")"),

@@ -29,7 +29,7 @@ abort() {
   finish
 }
 
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver icotool wrestool dpkg-source; do
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres x86_64-w64-mingw32-objdump wine wineserver icotool wrestool dpkg-source; do
   command -v "$tool" >/dev/null || abort "$tool is missing (scripts/apt-packages.txt lists its package)"
 done
 
@@ -159,6 +159,18 @@ grep -q -- "--type=14 --name=32512 .*type=group_icon" "$logs/wrestool.txt" && pa
 grep -q -- "--type=16 --name=1 .*type=version" "$logs/wrestool.txt" && pass || fail "wrestool: version block"
 grep -q -- "--type=24 --name=1 " "$logs/wrestool.txt" && pass || fail "wrestool: manifest (type 24, id 1)"
 run_check app "$bin/kovatune-app-checks.exe" "$(to_windows "$app")"
+# Starts on every Windows 10 that WebView2 serves: nothing newer than 1507 in
+# the import tables.
+"$here/tests/windows/import-check.sh" "$app" "$win/main/tools/probe/kovatune-probe.exe" \
+  >"$logs/import-check.out" 2>&1
+cat "$logs/import-check.out"
+imports=$(grep -E '^import_check: [0-9]+ passed, [0-9]+ failed$' "$logs/import-check.out")
+if [ -n "$imports" ]; then
+  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$imports")))
+  failed=$((failed + $(sed -E 's/.*, ([0-9]+) failed$/\1/' <<<"$imports")))
+else
+  fail "import-check.sh ended without a summary"
+fi
 
 # 10. kovatune-probe.exe drives the command bridge as the page would. Away
 # from the fake interpreter it meets Wine's PowerShell stub, which prints

@@ -145,13 +145,15 @@ app_exit() {  # up to 15 s for the app to end; app_status = its status or "timeo
   wait_exit "$app_pid" 15
   app_status=$exit_status
 }
-# start_app NAME: the app under Wine with the stand-in's log and control file.
+# start_app NAME [FAULTS]: the app under Wine with the stand-in's log and
+# control file; FAULTS are the failures the stand-in plays (see standin.cpp).
 start_app() {
   log=$logs/$1/standin.log
   control=$logs/$1/control.txt
   mkdir -p "$logs/$1"
   : >"$control"
-  KOVATUNE_STANDIN_LOG=$(to_windows "$log") KOVATUNE_STANDIN_CONTROL=$(to_windows "$control") \
+  KOVATUNE_STANDIN_FAULTS=${2:-} \
+    KOVATUNE_STANDIN_LOG=$(to_windows "$log") KOVATUNE_STANDIN_CONTROL=$(to_windows "$control") \
     WINEDEBUG=${WINEDEBUG:--all} timeout -k 5 180 \
     env KOVATUNE_WINE_DISPLAY="$DISPLAY" "$run_wine" "$wine_dir" "$app" \
     >"$logs/$1/app.out" 2>"$logs/$1/app.err" </dev/null &
@@ -202,7 +204,8 @@ required=(profile-under-local-app-data controller-parent-is-window filter-before
   sys-info-answered worker-answer-on-ui-thread open-url-answered unknown-window-op-refused
   starts-maximized-per-bridge own-subpath-allowed outside-https-cancelled outside-http-cancelled
   outside-file-cancelled lookalike-host-cancelled new-window-handled setting-devtools-off
-  setting-zoom-control-off setting-external-drop-off settings-others-default)
+  setting-zoom-control-off setting-external-drop-off settings-others-default
+  foreign-source-not-heard window-hidden-until-page-loaded "view-background-is-the-page's")
 for name in "${required[@]}"; do
   check "stand-in: $name" grep -qx "check $name ok" "$log"
 done
@@ -248,23 +251,23 @@ check "isMaximized after the restore" answer_is isMaximized 102 false
 # Wine gives the window manager no minimum size (WM_NORMAL_HINTS carries none),
 # so the X window follows a resize below it; the window's own size, as the
 # shell lays the web view out in it, is what Windows would show.
-win32_size() {  # the client size from the shell's last put_Bounds (inset by its edge)
-  awk '/^bounds / {l=$2; t=$3; r=$4; b=$5} END {print r + l "x" b + t}' "$log"
+view_size() {  # the web view's size from the shell's last put_Bounds, and the client size then
+  awk '/^bounds / {w = $4 - $2; h = $5 - $3; cw = $7; ch = $8} END {print w "x" h " client " cw "x" ch}' "$log"
 }
-win32_size_is() {
+view_size_is() {  # view_size_is WxH: the view has that size and fills the client area
   local got
   for _ in $(seq 50); do
-    got=$(win32_size)
-    [ "$got" = "$1" ] && return 0
+    got=$(view_size)
+    [ "$got" = "$1 client $1" ] && return 0
     sleep 0.1
   done
-  echo "     window size $got, want $1"
+  echo "     web view $got, want $1 filling the client area"
   return 1
 }
-check "the web view fills the restored 1440 × 900 window" win32_size_is 1440x900
+check "the web view is the whole restored 1440 × 900 window" view_size_is 1440x900
 xdotool windowsize "$wid" 800 500
 sleep 1
-check "cannot shrink below 1100 × 680" win32_size_is 1100x680
+check "cannot shrink below 1100 × 680; the view is 1100 × 680" view_size_is 1100x680
 echo "     (X window after the shrink: $(geometry))"
 check "toggleMaximize again answers" answer_is toggleMaximize 103 null
 check "maximized again" geometry_is "0 0 $sw $sh"
@@ -276,10 +279,21 @@ iconic() {
   done
   return 1
 }
+# last_visible_is true|false: the controller's IsVisible as the shell last set it.
+last_visible_is() {
+  for _ in $(seq 50); do
+    [ "$(grep -E '^visible ' "$log" | tail -1)" = "visible $1" ] && return 0
+    sleep 0.1
+  done
+  echo "     last: $(grep -E '^visible ' "$log" | tail -1)"
+  return 1
+}
 check "minimize answers" answer_is minimize 104 null
 check "minimized (WM_STATE Iconic)" iconic
+check "minimized: the web view is told it is hidden" last_visible_is false
 xdotool windowactivate --sync "$wid" 2>/dev/null
 check "activated again, still maximized" geometry_is "0 0 $sw $sh"
+check "restored from minimized: the web view is visible again" last_visible_is true
 
 # startDragging while the button is held: the window follows the pointer.
 check "toggleMaximize restores again" answer_is toggleMaximize 105 null
@@ -301,11 +315,129 @@ done
 xdotool mouseup 1
 check "startDragging moves the window with the pointer" geometry_is "$((x0 + 100)) $((y0 + 50)) $w0 $h0"
 
+# The page's edge: the host's script in the page sees a press on its outer
+# pixels and asks for a resize from there; the window manager takes it over.
+# The stand-in has no child window over the client area, so under Wine the
+# press on the edge also reaches the window's own hit test: this shows the
+# window still resizes from its edge with the view over the whole client area
+# (a press well inside plus the page's request did not start Wine's resize).
+read -r x0 y0 w0 h0 < <(geometry)
+px=$((x0 + w0 - 2))
+py=$((y0 + h0 - 2))
+xdotool mousemove "$px" "$py" mousedown 1
+echo "resize bottomRight" >>"$control"
+grown() {  # the pointer walks on until the window follows it (up to 5 s)
+  local x y w h
+  for step in $(seq 1 50); do
+    xdotool mousemove $((px + step * 4)) $((py + step * 2))
+    read -r x y w h < <(geometry)
+    [ "$w" -gt "$w0" ] && [ "$h" -gt "$h0" ] && return 0
+    sleep 0.1
+  done
+  echo "     geometry $x $y $w $h, was $x0 $y0 $w0 $h0"
+  return 1
+}
+check "a press on the page's bottom-right edge resizes the window" grown
+xdotool mouseup 1
+read -r _ _ w1 h1 < <(geometry)
+check "after the edge resize the web view is the whole window (${w1}x${h1})" view_size_is "${w1}x${h1}"
+
 echo "window close 199" >>"$control"
 app_exit
 check "the page's close ends the process with 0" test "$app_status" = 0
+check "the controller is closed before the process ends" grep -qx 'note controller closed' "$log"
 [ "$app_status" = timeout ] && stop_app
 [ -s "$logs/machine/app.err" ] && { echo "     app stderr:"; head -5 "$logs/machine/app.err"; }
+
+# ---------------------------------------------------------------------------
+echo "-- the engine fails: creation retried, a private profile, its processes end"
+dismiss_error() {  # the "Error" dialog appears, a real key press dismisses it
+  local dialog
+  for _ in $(seq 300); do
+    dialog=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    echo "     no window named Error; visible windows:"
+    xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
+      echo "       $(xdotool getwindowname "$w" 2>/dev/null)"
+    done
+    return 1
+  fi
+  xdotool windowactivate --sync "$dialog" 2>/dev/null
+  # Through the X server as a keyboard would (XTEST). An event sent straight
+  # to the window (key --window) closes this dialog too, but then every later
+  # dialog on the same display closed by itself at once.
+  xdotool key Return
+}
+# failed_with_start_up_error NAME TEXT: exit status not 0, the start-up error on stderr
+failed_with_start_up_error() {
+  app_exit
+  [ "$app_status" != timeout ] || stop_app
+  [ "$app_status" != 0 ] && [ "$app_status" != timeout ] &&
+    grep -q "^erro ao iniciar o app Kovatune Identificador: $2" "$logs/$1/app.err" || {
+    echo "     exit $app_status; stderr: $(head -c 300 "$logs/$1/app.err")"
+    return 1
+  }
+}
+count_is() {  # count_is PATTERN N [SECONDS]: N log lines match
+  local got
+  for _ in $(seq $((${3:-10} * 10))); do
+    got=$(grep -cE "$1" "$log" 2>/dev/null)
+    [ "$got" -eq "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "     $got lines /$1/, want $2"
+  return 1
+}
+# Environment 1 meets the usual profile refused, 2 (in a private profile) and
+# controller 1 fail, 3 and 4 work; after the browser process ends twice, every
+# environment from 6 on fails.
+start_app recover 'profile-denied,environment=0x80004005:2:1,controller=0x80004005:1:1,environment=0x80004005:6:1000'
+check "failed creations are retried: the window appears" find_window
+first_wid=$wid
+check "... and its page plays" log_has '^ready$' 60
+check "... after 4 environments and 2 controllers" \
+  bash -c "grep -c '^environment requested ' '$log' | grep -qx 4 && grep -c '^controller requested ' '$log' | grep -qx 2"
+private_profile_used() {
+  local first last
+  first=$(grep -m1 '^environment requested ' "$log")
+  last=$(grep '^environment requested ' "$log" | tail -1)
+  [[ $first == *'\com.kovatune.identificador' ]] && [[ $last == *'\com.kovatune.identificador-'* ]] || {
+    echo "     first: $first; last: $last"
+    return 1
+  }
+}
+check "a refused profile folder: a private one for this run" private_profile_used
+echo "process-failed render-unresponsive" >>"$control"
+check "the page's process hangs: the page is loaded again" log_has '^document restarted$' 15
+echo "stale-answer" >>"$control"
+log_has '^stale-answer done$' 120 >/dev/null
+check "the page's process ends: the page is loaded again" grep -qx 'check render-exit-reloads ok' "$log"
+check "an answer due to the old page never reaches the new one" grep -qx 'check stale-answer-dropped ok' "$log"
+parent_of() { grep '^controller requested ' "$log" | sed -n "${1}p" | awk '{print $5}'; }
+echo "process-failed browser-exited" >>"$control"
+check "the browser process ends: the page plays again" count_is '^ready$' 2 90
+check "... in a new environment and controller in the same window" \
+  bash -c "[ \"$(parent_of 2)\" != '' ] && grep '^controller requested 3 ' '$log' | grep -q \" parent $(parent_of 2)\$\""
+check "... which stayed on screen" bash -c "xdotool search --onlyvisible --name '^Kovatune · Identificador$' | grep -qx '$first_wid'"
+echo "process-failed browser-exited" >>"$control"
+check "it ends again and cannot be made again: the error dialog" dismiss_error
+check "... then the start-up error and a failure status" failed_with_start_up_error recover 'o ambiente WebView2'
+
+echo "-- the engine never answers, keeps failing, or its files are gone"
+start_app silent 'silent-environment=1'
+check "no answer from the runtime: the error dialog, within its bound" dismiss_error
+check "... never a window of the app's" bash -c "! xdotool search --onlyvisible --name '^Kovatune · Identificador$' 2>/dev/null | grep -q ."
+check "... then the start-up error and a failure status" failed_with_start_up_error silent 'o WebView2 não respondeu'
+start_app failing 'environment=0x80004005:1:1000'
+check "creation keeps failing: the error dialog" dismiss_error
+check "... then the start-up error and a failure status" failed_with_start_up_error failing 'o ambiente WebView2 não pôde ser criado (0x80004005)'
+check "... after retrying" bash -c "[ \$(grep -c '^environment requested ' '$logs/failing/standin.log') -gt 3 ]"
+start_app gone 'environment=0x80070002:1:1000'
+check "registered but its files gone: the missing-runtime dialog" dismiss_error
+check "... then the missing-runtime error" failed_with_start_up_error gone 'o runtime WebView2 não está instalado'
 
 # ---------------------------------------------------------------------------
 echo "-- per-user runtime (HKCU only): found; two starts, two windows; closed by the window manager"
@@ -352,26 +484,6 @@ done
 # ---------------------------------------------------------------------------
 echo "-- registrations that do not count: the missing-runtime dialog, no stand-in"
 unregister
-dismiss_error() {  # the dialog appears, a real key press dismisses it
-  local dialog
-  for _ in $(seq 300); do
-    dialog=$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null | head -1)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
-  if [ -z "$dialog" ]; then
-    echo "     no window named Error; visible windows:"
-    xdotool search --onlyvisible --name . 2>/dev/null | while read -r w; do
-      echo "       $(xdotool getwindowname "$w" 2>/dev/null)"
-    done
-    return 1
-  fi
-  xdotool windowactivate --sync "$dialog" 2>/dev/null
-  # Through the X server as a keyboard would (XTEST). An event sent straight
-  # to the window (key --window) closes this dialog too, but then every later
-  # dialog on the same display closed by itself at once.
-  xdotool key Return
-}
 refused_runtime() {  # refused_runtime NAME FOLDER
   reg add "HKLM\\$client_state" /v EBWebView /t REG_SZ /d "$2" /f /reg:32
   start_app "$1"

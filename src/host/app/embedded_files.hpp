@@ -5,6 +5,7 @@
 namespace kovatune::embedded {
 extern const std::string_view page_bridge_js;
 extern const std::string_view page_drag_regions_js;
+extern const std::string_view page_resize_edges_js;
 extern const std::string_view icon_png_16;
 extern const std::string_view icon_png_24;
 extern const std::string_view icon_png_32;

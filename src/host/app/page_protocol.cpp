@@ -64,6 +64,33 @@ PageRequest parse_page_message(std::string_view message, std::string_view key) {
   return Refusal{"pedido recusado"};
 }
 
+std::optional<ResizeEdge> resize_request(std::string_view message, std::string_view key) {
+  const Json msg = Json::parse(message, nullptr, false);
+  if (!msg.is_object()) return std::nullopt;
+  const auto op = msg.find("op");
+  if (op == msg.end() || *op != "resize") return std::nullopt;
+  const auto k = msg.find("key");
+  if (k == msg.end() || !k->is_string() || !same_key(k->get_ref<const std::string&>(), key)) {
+    return std::nullopt;
+  }
+  const auto edge = msg.find("edge");
+  if (edge == msg.end() || !edge->is_string()) return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, ResizeEdge>, 8> kEdges{{
+      {"left", ResizeEdge::left},
+      {"right", ResizeEdge::right},
+      {"top", ResizeEdge::top},
+      {"bottom", ResizeEdge::bottom},
+      {"topLeft", ResizeEdge::top_left},
+      {"topRight", ResizeEdge::top_right},
+      {"bottomLeft", ResizeEdge::bottom_left},
+      {"bottomRight", ResizeEdge::bottom_right},
+  }};
+  for (const auto& [name, value] : kEdges) {
+    if (name == edge->get_ref<const std::string&>()) return value;
+  }
+  return std::nullopt;
+}
+
 std::string reply_envelope(bool ok, std::string_view value_json) {
   std::string out = ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)";
   out += value_json.empty() ? std::string_view("null") : value_json;

@@ -34,6 +34,17 @@ PageRequest parse_page_message(std::string_view message, std::string_view key);
 
 std::optional<WindowOp> window_op_from_name(std::string_view name);
 
+// Edges and corners of a frameless window. Where the web view covers the
+// whole window, the host's own script sees a press on the page's outer
+// pixels and asks the host to resize from there:
+// {"key":K,"op":"resize","edge":"left|right|top|bottom|topLeft|topRight|bottomLeft|bottomRight"}.
+// Not a window operation of the page's: no id, no answer.
+enum class ResizeEdge { left, right, top, bottom, top_left, top_right, bottom_left, bottom_right };
+
+// The edge such a message names, after the key check; nullopt for any other
+// message (which then goes through parse_page_message as usual).
+std::optional<ResizeEdge> resize_request(std::string_view message, std::string_view key);
+
 // The reply the page-side bridge unpacks: {"ok":bool,"value":<json>}. `value_json`
 // must already be JSON text (the bridge's answers are).
 std::string reply_envelope(bool ok, std::string_view value_json);

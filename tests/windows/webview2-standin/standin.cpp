@@ -9,14 +9,25 @@
 //   asset <label> <fields...>                      bodies compared by the script
 //   posted <json> / note <text>                    for the reader
 // Environment: KOVATUNE_STANDIN_LOG (the log file; asset bodies land beside
-// it), KOVATUNE_STANDIN_CONTROL (a file the script appends commands to).
+// it), KOVATUNE_STANDIN_CONTROL (a file the script appends commands to),
+// KOVATUNE_STANDIN_FAULTS (failures to play, comma-separated):
+//   environment=<HRESULT>:<first>:<count>  creations number first.. (from 1)
+//                                          of the environment complete with it
+//                                          (may be given more than once)
+//   controller=<HRESULT>:<first>:<count>   the same for the controller
+//   silent-environment=<first>             from that creation on, never answer
+//   profile-denied                         the usual profile folder is refused
+//                                          (E_ACCESSDENIED)
 #include "com_object.hpp"
 #include "common/wide_text.hpp"
 // After windows.h (in com_object.hpp).
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -40,6 +51,70 @@ std::optional<std::wstring> env(const wchar_t* name) {
   std::wstring value(needed, L'\0');
   value.resize(GetEnvironmentVariableW(name, value.data(), needed));
   return value;
+}
+
+// ------------------------------------------------------------- faults
+
+struct FailureRange {
+  HRESULT hr = S_OK;
+  int first = 0;
+  int count = 0;
+  bool covers(int n) const { return count > 0 && n >= first && n < first + count; }
+};
+
+// Several ranges may be given for one kind.
+struct FailureRanges {
+  std::vector<FailureRange> ranges;
+  std::optional<HRESULT> at(int n) const {
+    for (const auto& r : ranges) {
+      if (r.covers(n)) return r.hr;
+    }
+    return std::nullopt;
+  }
+};
+
+struct Faults {
+  FailureRanges environment;
+  FailureRanges controller;
+  int silent_environment = 0;  // 0: always answers
+  bool profile_denied = false;
+};
+
+FailureRange parse_range(const std::string& text) {
+  FailureRange out;
+  unsigned long hr = 0;
+  if (std::sscanf(text.c_str(), "%lx:%d:%d", &hr, &out.first, &out.count) == 3) {
+    out.hr = static_cast<HRESULT>(hr);
+  }
+  return out;
+}
+
+const Faults& faults() {
+  static const Faults parsed = [] {
+    Faults f;
+    const std::string text = utf8(env(L"KOVATUNE_STANDIN_FAULTS").value_or(L""));
+    std::size_t at = 0;
+    while (at <= text.size()) {
+      const auto end = std::min(text.find(',', at), text.size());
+      const std::string item = text.substr(at, end - at);
+      const auto eq = item.find('=');
+      const std::string name = item.substr(0, eq);
+      const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
+      if (name == "environment") f.environment.ranges.push_back(parse_range(value));
+      if (name == "controller") f.controller.ranges.push_back(parse_range(value));
+      if (name == "silent-environment") f.silent_environment = std::atoi(value.c_str());
+      if (name == "profile-denied") f.profile_denied = true;
+      at = end + 1;
+    }
+    return f;
+  }();
+  return parsed;
+}
+
+std::string hex_hresult(HRESULT hr) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08lX", static_cast<unsigned long>(hr));
+  return buffer;
 }
 
 // Out-strings of the WebView2 API belong to the caller, who frees them with
@@ -100,6 +175,7 @@ Log& journal() { return Log::get(); }
 class Pump {
  public:
   void start() {
+    if (hwnd_ != nullptr) return;  // the shell makes a new environment after a crash
     ui_thread_ = GetCurrentThreadId();
     WNDCLASSW wc{};
     wc.lpfnWndProc = &Pump::proc;
@@ -543,6 +619,27 @@ class MessageArgs final : public ComObject<MessageArgs> {
   std::wstring text;
 };
 
+class ProcessFailedArgs final : public ComObject<ProcessFailedArgs> {
+ public:
+  static constexpr const char* kKind = "ICoreWebView2ProcessFailedEventArgs";
+  static inline const IID* const kIids[] = {&IID_IUnknown, &IID_ICoreWebView2ProcessFailedEventArgs,
+                                            nullptr};
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND failed) : kind(failed) {
+    static const ICoreWebView2ProcessFailedEventArgsVtbl vtbl = [] {
+      using This = ICoreWebView2ProcessFailedEventArgs;
+      auto v = base_vtbl<ICoreWebView2ProcessFailedEventArgsVtbl>();
+      v.get_ProcessFailedKind = [](This* t, COREWEBVIEW2_PROCESS_FAILED_KIND* out) -> HRESULT {
+        if (out == nullptr) return E_POINTER;
+        *out = self<ProcessFailedArgs>(t)->kind;
+        return S_OK;
+      };
+      return v;
+    }();
+    set_vtbl(&vtbl);
+  }
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
 // ------------------------------------------------------------- settings
 
 struct BoolSetting {
@@ -668,6 +765,9 @@ struct Page {
   std::deque<std::function<bool()>> steps;  // each polled until it returns true
   std::uint64_t control_offset = 0;
   int asset_count = 0;
+  int navigations = 0;                           // Navigate calls on this web view
+  int restarts = 0;                              // documents started again by a later Navigate
+  std::deque<std::function<bool()>> side_steps;  // asked for through the control file
 };
 
 Page& page() {
@@ -744,12 +844,14 @@ class Controller final : public ComObject<Controller> {
   bool allow_external_drop_set = false;
   double zoom = 1.0;
   COREWEBVIEW2_COLOR background{255, 255, 255, 255};
+  bool closed = false;
   Events events;
 };
 
-// The one web view of this process (the shell makes one); the scripted page
-// drives it.
+// The web view of this process (the shell makes one, and a new one after the
+// browser process "ends"); the scripted page drives the newest.
 WebView* the_view = nullptr;
+Controller* the_controller = nullptr;
 
 void play_page();
 
@@ -805,8 +907,20 @@ WebView::WebView(Environment* environment) : env(environment) {
       on_ui("Navigate");
       if (uri == nullptr) return E_INVALIDARG;
       auto& p = page();
+      ++p.navigations;
       if (p.navigated) {
+        // The page starts over: a new document, announced as the runtime does.
         journal().note("Navigate again: " + utf8(uri));
+        const std::wstring target = uri;
+        pump().post([target] {
+          static UINT64 next = 5000;
+          auto* args = new NavigationArgs(target, ++next);
+          the_view->events.raise(Event::navigation_starting, the_view->iface(),
+                                 args->as<ICoreWebView2NavigationStartingEventArgs>());
+          args->release();
+          ++page().restarts;
+          journal().line("document restarted");
+        });
         return S_OK;
       }
       p.navigated = true;
@@ -948,6 +1062,7 @@ Controller::Controller(Environment* environment, HWND parent_window)
     v.put_IsVisible = [](This* t, BOOL value) -> HRESULT {
       on_ui("put_IsVisible");
       self<Controller>(t)->visible = value;
+      journal().line(std::string("visible ") + (value ? "true" : "false"));
       return S_OK;
     };
     v.get_Bounds = [](This* t, RECT* out) -> HRESULT {
@@ -959,8 +1074,12 @@ Controller::Controller(Environment* environment, HWND parent_window)
       self<Controller>(t)->bounds = rect;
       // The window's own (Win32) size shows through here even where Wine's
       // X window disagrees.
+      RECT client{};
+      GetClientRect(self<Controller>(t)->parent, &client);
       journal().line("bounds " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
-                     std::to_string(rect.right) + " " + std::to_string(rect.bottom));
+                     std::to_string(rect.right) + " " + std::to_string(rect.bottom) + " client " +
+                     std::to_string(client.right - client.left) + " " +
+                     std::to_string(client.bottom - client.top));
       return S_OK;
     };
     v.get_ZoomFactor = [](This* t, double* out) -> HRESULT {
@@ -1003,9 +1122,10 @@ Controller::Controller(Environment* environment, HWND parent_window)
       on_ui("NotifyParentWindowPositionChanged");
       return S_OK;
     };
-    v.Close = [](This*) -> HRESULT {
+    v.Close = [](This* t) -> HRESULT {
       on_ui("Close");
       journal().note("controller closed");
+      self<Controller>(t)->closed = true;
       return S_OK;
     };
     v.get_CoreWebView2 = [](This* t, ICoreWebView2** out) -> HRESULT {
@@ -1039,8 +1159,6 @@ Controller::Controller(Environment* environment, HWND parent_window)
   set_vtbl(&vtbl);
 }
 
-Controller* the_controller = nullptr;
-
 Environment::Environment() {
   static const ICoreWebView2EnvironmentVtbl vtbl = [] {
     using This = ICoreWebView2Environment;
@@ -1051,11 +1169,26 @@ Environment::Environment() {
       on_ui("CreateCoreWebView2Controller");
       if (handler == nullptr) return E_INVALIDARG;
       journal().check("controller-parent-is-window", IsWindow(parent) != FALSE, "not a window");
-      page().parent = parent;
+      static int created = 0;
+      const int number = ++created;
+      journal().line("controller requested " + std::to_string(number) + " parent " +
+                     std::to_string(reinterpret_cast<std::uintptr_t>(parent)));
       auto h = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
+      if (const auto failure = faults().controller.at(number)) {
+        const HRESULT hr = *failure;
+        journal().note("controller creation fails with " + hex_hresult(hr));
+        pump().post([h, hr] { h->lpVtbl->Invoke(h.get(), hr, nullptr); });
+        return S_OK;
+      }
       auto* env = self<Environment>(t);
       env->add_ref();
       pump().post([h, env, parent] {
+        // A new web view: the page starts from nothing (the control file
+        // keeps its place).
+        const auto offset = page().control_offset;
+        page() = Page{};
+        page().control_offset = offset;
+        page().parent = parent;
         auto* controller = new Controller(env, parent);
         env->release();
         the_controller = controller;
@@ -1179,13 +1312,15 @@ std::function<bool()> wait_ms(DWORD ms) {
   };
 }
 
-void send_message(const std::string& text) {
+void send_message_from(const std::wstring& source, const std::string& text) {
   journal().note("message " + text.substr(0, 300));
-  auto* args = new MessageArgs(page().origin + L"/", wide(text));
+  auto* args = new MessageArgs(source, wide(text));
   the_view->events.raise(Event::web_message_received, the_view->iface(),
                          args->as<ICoreWebView2WebMessageReceivedEventArgs>());
   args->release();
 }
+
+void send_message(const std::string& text) { send_message_from(page().origin + L"/", text); }
 
 std::optional<Json> answer_for(int id) {
   for (const auto& [thread, text] : page().posted) {
@@ -1296,6 +1431,21 @@ void play_page() {
     return true;
   });
   steps.push_back([] {
+    // Only the process's first page: after a browser restart the window is
+    // up already.
+    static bool first = true;
+    if (first) {
+      first = false;
+      journal().check("window-hidden-until-page-loaded", IsWindowVisible(page().parent) == FALSE,
+                      "the window was shown before its first page loaded");
+      const COREWEBVIEW2_COLOR c = the_controller != nullptr
+                                       ? the_controller->background
+                                       : COREWEBVIEW2_COLOR{255, 255, 255, 255};
+      journal().check(
+          "view-background-is-the-page's", c.A == 255 && c.R == 0x09 && c.G == 0x09 && c.B == 0x0b,
+          "DefaultBackgroundColor is " + std::to_string(c.A) + "," + std::to_string(c.R) + "," +
+              std::to_string(c.G) + "," + std::to_string(c.B));
+    }
     auto* args = new CompletedArgs(1);
     the_view->events.raise(Event::navigation_completed, the_view->iface(),
                            args->as<ICoreWebView2NavigationCompletedEventArgs>());
@@ -1383,6 +1533,26 @@ void play_page() {
                  journal().check("starts-maximized-per-bridge",
                                  a && (*a)["ok"] == true && (*a)["value"] == true, show(a));
                }));
+  // The right key from another origin's document (a frame, a page the view
+  // was led to): not heard at all.
+  steps.push_back([] {
+    const Json m = {{"key", page().key},
+                    {"id", 9},
+                    {"op", "invoke"},
+                    {"command", "open_url"},
+                    {"args", {{"url", "https://example.com/standin-foreign-source"}}}};
+    send_message_from(L"https://example.com/", m.dump());
+    Json lookalike = m;
+    lookalike["id"] = 10;
+    send_message_from(page().origin + L".example.com/", lookalike.dump());
+    return true;
+  });
+  steps.push_back(wait_ms(1500));
+  steps.push_back([] {
+    const auto a = answer_for(9), b = answer_for(10);
+    journal().check("foreign-source-not-heard", !a && !b, show(a) + " / " + show(b));
+    return true;
+  });
   // Leaving the private origin.
   steps.push_back([home] {
     navigation(home + L"a/other", false, "own-subpath-allowed");
@@ -1407,13 +1577,94 @@ void play_page() {
     return true;
   });
   steps.push_back([] {
-    read_control();
+    auto& side = page().side_steps;
+    while (!side.empty() && side.front()()) side.pop_front();
+    if (side.empty()) read_control();
     return false;  // the control file drives the rest until the process ends
   });
 }
 
+void raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  journal().line("process-failed " + std::to_string(static_cast<int>(kind)));
+  auto* args = new ProcessFailedArgs(kind);
+  the_view->events.raise(Event::process_failed, the_view->iface(),
+                         args->as<ICoreWebView2ProcessFailedEventArgs>());
+  args->release();
+}
+
+// The answers posted since `mark` that carry `id`.
+std::vector<Json> answers_since(std::size_t mark, int id) {
+  std::vector<Json> out;
+  const auto& posted = page().posted;
+  for (std::size_t i = mark; i < posted.size(); ++i) {
+    const Json j = Json::parse(posted[i].second, nullptr, false);
+    if (j.is_object() && j.contains("id") && j["id"] == id) out.push_back(j);
+  }
+  return out;
+}
+
+// A worker's answer due to a page whose render process then ends must never
+// reach the page loaded after it, whose ids start over.
+void stale_answer_steps() {
+  struct State {
+    std::size_t mark = 0;
+    int restarts = 0;
+    DWORD since = 0;
+  };
+  auto state = std::make_shared<State>();
+  std::deque<std::function<bool()>> steps;
+  steps.push_back([state] {
+    state->restarts = page().restarts;
+    state->mark = page().posted.size();
+    send_message(Json({{"key", page().key},
+                       {"id", 905},
+                       {"op", "invoke"},
+                       {"command", "sys_info"},
+                       {"args", Json::object()}})
+                     .dump());
+    raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    state->since = GetTickCount();
+    return true;
+  });
+  steps.push_back([state] {
+    const bool restarted = page().restarts > state->restarts;
+    if (!restarted && GetTickCount() - state->since < 15000) return false;
+    journal().check("render-exit-reloads", restarted, "no new document after the render exit");
+    return true;
+  });
+  // The new page's own calls, numbered from the same ids.
+  steps.push_back(exchange(
+      {{"key", "<right>"}, {"id", 906}, {"op", "invoke"}, {"command", "sys_info"}, {"args", {}}},
+      [](const std::optional<Json>&) {}, 60000));
+  steps.push_back([state] {
+    send_message(Json({{"key", page().key},
+                       {"id", 905},
+                       {"op", "invoke"},
+                       {"command", "live_stats"},
+                       {"args", Json::object()}})
+                     .dump());
+    return true;
+  });
+  steps.push_back(wait_ms(1500));
+  steps.push_back([state] {
+    const auto got = answers_since(state->mark, 905);
+    const bool ok = got.size() == 1 && got[0]["ok"] == true && got[0]["value"].is_object() &&
+                    got[0]["value"].contains("cpu");
+    std::string seen;
+    for (const auto& j : got) seen += j.dump().substr(0, 120) + " ";
+    journal().check("stale-answer-dropped", ok, "answers to id 905 after the reload: " + seen);
+    journal().line("stale-answer done");
+    return true;
+  });
+  // Run by the control reader before it reads on.
+  for (auto& step : steps) page().side_steps.push_back(std::move(step));
+}
+
 // Commands the test script appends to the control file, one a line:
-//   window <action> <id>   the page asks for a window operation
+//   window <action> <id>            the page asks for a window operation
+//   resize <edge>                   the host's script asks to resize from an edge
+//   process-failed <kind>           browser-exited | render-exited | render-unresponsive
+//   stale-answer                    see stale_answer_steps
 void read_control() {
   static const auto path = env(L"KOVATUNE_STANDIN_CONTROL");
   if (!path) return;
@@ -1435,6 +1686,21 @@ void read_control() {
     if (std::sscanf(line.c_str(), "window %63s %d", action, &id) == 2) {
       const Json m = {{"key", page().key}, {"id", id}, {"op", "window"}, {"action", action}};
       send_message(m.dump());
+    } else if (std::sscanf(line.c_str(), "resize %63s", action) == 1) {
+      send_message(Json({{"key", page().key}, {"op", "resize"}, {"edge", action}}).dump());
+    } else if (std::sscanf(line.c_str(), "process-failed %63s", action) == 1) {
+      const std::string kind = action;
+      if (kind == "browser-exited") {
+        raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+      } else if (kind == "render-exited") {
+        raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+      } else if (kind == "render-unresponsive") {
+        raise_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+      }
+      return;  // the shell answers from its message loop; the rest waits
+    } else if (line == "stale-answer") {
+      stale_answer_steps();
+      return;  // its steps run before the reader comes back
     }
   }
   // Answers arrive as "posted" lines; the script waits for them itself.
@@ -1481,7 +1747,28 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
                                static_cast<int>(local.size()), TRUE) == CSTR_EQUAL &&
           folder.find(L"com.kovatune.identificador") != std::wstring::npos,
       "userDataFolder " + utf8(folder) + ", LOCALAPPDATA " + utf8(local));
+  static int created = 0;
+  const int number = ++created;
+  journal().line("environment requested " + std::to_string(number) + " folder " + utf8(folder));
   auto h = Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
+  if (faults().silent_environment > 0 && number >= faults().silent_environment) {
+    journal().note("environment creation never answers");
+    static std::vector<Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>> held;
+    held.push_back(h);  // kept, as a hung runtime keeps it
+    return S_OK;
+  }
+  std::optional<HRESULT> fails = faults().environment.at(number);
+  const std::wstring usual = L"\\com.kovatune.identificador";
+  if (faults().profile_denied && folder.size() >= usual.size() &&
+      folder.compare(folder.size() - usual.size(), usual.size(), usual) == 0) {
+    fails = E_ACCESSDENIED;
+  }
+  if (fails) {
+    const HRESULT hr = *fails;
+    journal().note("environment creation fails with " + hex_hresult(hr));
+    pump().post([h, hr] { h->lpVtbl->Invoke(h.get(), hr, nullptr); });
+    return S_OK;
+  }
   auto* environment = new Environment();
   environment->user_data_folder = folder;
   pump().post([h, environment] {

@@ -164,6 +164,34 @@ describe('useLivePolling', () => {
     expect(result.current.slowSample).toBeNull();
   });
 
+  it('asks nothing while the document is hidden, and both at once when it shows again', async () => {
+    let state: DocumentVisibilityState = 'visible';
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const fast = vi.fn(async () => stats(1));
+    const slowFetch = vi.fn(async () => slow({ procs: 1 }));
+    const { unmount } = renderHook(() => useLivePolling(fast, slowFetch));
+    await act(async () => {
+      state = 'hidden';
+      document.dispatchEvent(new Event('visibilitychange'));
+      await vi.advanceTimersByTimeAsync(60_000);
+    });
+    expect(fast).toHaveBeenCalledTimes(1);
+    expect(slowFetch).toHaveBeenCalledTimes(1);
+    await act(async () => {
+      state = 'visible';
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    expect(fast).toHaveBeenCalledTimes(2);
+    expect(slowFetch).toHaveBeenCalledTimes(2);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(5000);
+    });
+    expect(fast).toHaveBeenCalledTimes(7);
+    expect(slowFetch).toHaveBeenCalledTimes(3);
+    unmount();
+    visibility.mockRestore();
+  });
+
   it('stops polling and drops late answers after unmount', async () => {
     let resolveLate: (v: LiveStats) => void = () => {};
     const fast = vi.fn(() => new Promise<LiveStats>((r) => (resolveLate = r)));

@@ -52,12 +52,17 @@ export type Fetcher<T> = () => Promise<T | null | undefined>;
 
 // Polls both live commands on fixed timers from mount. Polls are not chained
 // to their answers: a slow host may have several in flight, and each answer is
-// folded into the latest state when it arrives, so no append is lost.
+// folded into the latest state when it arrives, so no append is lost. While
+// the document is hidden (the window minimized) no tick asks anything, so the
+// host runs no sampler or slow-sample script for nobody; both ask at once when
+// it shows again.
 export function useLivePolling(fetchFast: Fetcher<LiveStats>, fetchSlow: Fetcher<LiveSlow>): LiveMonitor {
   const [state, setState] = useState<LiveMonitor>(initialLiveMonitor);
   useEffect(() => {
     let alive = true;
+    const hidden = () => document.visibilityState === 'hidden';
     const pollFast = () => {
+      if (hidden()) return;
       fetchFast().then(
         (answer) => {
           if (!alive || !isUsableAnswer(answer)) return;
@@ -68,6 +73,7 @@ export function useLivePolling(fetchFast: Fetcher<LiveStats>, fetchSlow: Fetcher
       );
     };
     const pollSlow = () => {
+      if (hidden()) return;
       fetchSlow().then(
         (answer) => {
           if (!alive || !isUsableAnswer(answer)) return;
@@ -81,8 +87,14 @@ export function useLivePolling(fetchFast: Fetcher<LiveStats>, fetchSlow: Fetcher
     pollSlow();
     const fastTimer = setInterval(pollFast, FAST_POLL_MS);
     const slowTimer = setInterval(pollSlow, SLOW_POLL_MS);
+    const onVisibility = () => {
+      pollFast();
+      pollSlow();
+    };
+    document.addEventListener('visibilitychange', onVisibility);
     return () => {
       alive = false;
+      document.removeEventListener('visibilitychange', onVisibility);
       clearInterval(fastTimer);
       clearInterval(slowTimer);
     };
