@@ -10,6 +10,7 @@ import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { loadavg } from 'node:os';
 import { parseArgs } from 'node:util';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -89,14 +90,23 @@ function summarize(events, secs) {
   if (main === undefined) throw new Error('the trace has no renderer main thread');
   const on = events.filter((ev) => `${ev.pid}:${ev.tid}` === main);
   const count = (name) => on.filter((ev) => ev.name === name && (ev.ph === 'X' || ev.ph === 'B')).length;
-  const tasks = on
-    .filter((ev) => ev.ph === 'X' && /(^|::)RunTask$/.test(ev.name) && ev.dur !== undefined)
-    .map((ev) => [ev.ts, ev.ts + ev.dur]);
+  const busy = (list) =>
+    unionLength(
+      list
+        .filter((ev) => ev.ph === 'X' && /(^|::)RunTask$/.test(ev.name) && ev.dur !== undefined)
+        .map((ev) => [ev.ts, ev.ts + ev.dur]),
+    ) /
+    1000 /
+    secs;
+  // Drawing the frames (in software here) is the display compositor's
+  // work; when it is busy all the time, frames are few and so are paints.
+  const viz = events.filter((ev) => names.get(`${ev.pid}:${ev.tid}`) === 'VizCompositorThread');
   return {
     paints: count('Paint') / secs,
     layouts: count('Layout') / secs,
     styles: count('UpdateLayoutTree') / secs,
-    busyMs: unionLength(tasks) / 1000 / secs,
+    busyMs: busy(on),
+    vizMs: busy(viz),
   };
 }
 
@@ -198,6 +208,7 @@ try {
     console.log(`  layouts/s         ${fmt(s.layouts)}`);
     console.log(`  style recalcs/s   ${fmt(s.styles)}`);
     console.log(`  main busy ms/s    ${fmt(s.busyMs)}`);
+    console.log(`  compositor ms/s   ${fmt(s.vizMs)}   (frames starve when near 1000; load ${loadavg()[0].toFixed(1)})`);
     console.log('  running animations (target, name, properties):');
     for (const a of running.filter((r) => r.state === 'running')) {
       console.log(`    ${a.target.padEnd(44)} ${a.name.padEnd(24)} ${a.props}${a.endless ? '' : '  (finite)'}`);

@@ -59,7 +59,9 @@ async function newPage({ reduced = false, width = 1920, height = HEIGHT, initScr
 async function openDashboard(opts = {}) {
   const page = await newPage(opts);
   await page.goto(BASE_URL);
-  await page.waitForSelector('.shell', { timeout: 20_000 });
+  // The sample data's loading sequence takes a few seconds; a busy machine
+  // may stretch it several times over.
+  await page.waitForSelector('.shell', { timeout: 90_000 });
   return page;
 }
 
@@ -277,7 +279,7 @@ describe('reduced motion', () => {
   test('entries are visible and bars full as soon as the dashboard appears', async () => {
     const page = await newPage({ reduced: true });
     await page.goto(BASE_URL);
-    await page.waitForSelector('.shell', { timeout: 20_000 });
+    await page.waitForSelector('.shell', { timeout: 90_000 });
     // Every animation is cut to 0.01 ms, starts at once and runs once; the
     // page is checked after they have all ended (a frame or two on a quiet
     // machine), which would take over a second with the normal timings.
@@ -292,7 +294,9 @@ describe('reduced motion', () => {
     });
     assert.equal(timing.slow, 0, 'no entry keeps its normal duration or delay');
     assert.equal(timing.endless, 0, 'nothing loops');
-    await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+    // A live figure's glide that a newer figure replaces ends by being
+    // cancelled, which rejects its `finished`.
+    await page.evaluate(() => Promise.allSettled(document.getAnimations().map((a) => a.finished)));
     const r = await page.evaluate(() => {
       const faded = [...document.querySelectorAll('.shell, .rise, .plan, .gm')].filter(
         (el) => getComputedStyle(el).opacity !== '1',
