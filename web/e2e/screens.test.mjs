@@ -77,11 +77,14 @@ async function fullShot(page, file) {
   });
   await page.setViewportSize({ width, height: Math.ceil(needed) });
   await page.waitForTimeout(150);
-  await page.screenshot({ path: join(SHOTS, file) });
+  await page.screenshot({ path: join(SHOTS, file), timeout: SHOT_TIMEOUT });
   await page.setViewportSize({ width, height });
 }
 
-const shot = (page, file) => page.screenshot({ path: join(SHOTS, file) });
+// A frame of the whole dashboard, drawn in software, can take many seconds
+// on a busy machine.
+const SHOT_TIMEOUT = 120_000;
+const shot = (page, file) => page.screenshot({ path: join(SHOTS, file), timeout: SHOT_TIMEOUT });
 
 async function closeModal(page) {
   await page.click('.m-x');
