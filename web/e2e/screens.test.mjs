@@ -550,6 +550,8 @@ describe('motion', () => {
       for (const [what, props] of moved) {
         const others = props.filter((p) => !COMPOSITED.has(p) && !KEYFRAME_KEYS.has(p));
         assert.deepEqual(others, [], `${what} moves only transform and opacity`);
+        // Keyframes that list nothing move a custom property.
+        assert.ok(props.some((p) => COMPOSITED.has(p)), `${what} moves transform or opacity`);
       }
       await page.context().close();
     });
