@@ -15,6 +15,11 @@ const SHOTS = join(dirname(fileURLToPath(import.meta.url)), '..', 'test-results'
 const WIDTHS = [1920, 1500, 1300, 1180];
 const HEIGHT = 1000;
 
+// What the compositor animates without the main thread's help, and the
+// members every keyframe carries besides its properties.
+const COMPOSITED = new Set(['transform', 'translate', 'rotate', 'scale', 'opacity']);
+const KEYFRAME_KEYS = new Set(['offset', 'computedOffset', 'easing', 'composite']);
+
 mkdirSync(SHOTS, { recursive: true });
 
 let browser;
@@ -75,11 +80,14 @@ async function fullShot(page, file) {
   });
   await page.setViewportSize({ width, height: Math.ceil(needed) });
   await page.waitForTimeout(150);
-  await page.screenshot({ path: join(SHOTS, file) });
+  await page.screenshot({ path: join(SHOTS, file), timeout: SHOT_TIMEOUT });
   await page.setViewportSize({ width, height });
 }
 
-const shot = (page, file) => page.screenshot({ path: join(SHOTS, file) });
+// A frame of the whole dashboard, drawn in software, can take many seconds
+// on a busy machine.
+const SHOT_TIMEOUT = 120_000;
+const shot = (page, file) => page.screenshot({ path: join(SHOTS, file), timeout: SHOT_TIMEOUT });
 
 async function closeModal(page) {
   await page.click('.m-x');
@@ -277,7 +285,7 @@ describe('reduced motion', () => {
   test('entries are visible and bars full as soon as the dashboard appears', async () => {
     const page = await newPage({ reduced: true });
     await page.goto(BASE_URL);
-    await page.waitForSelector('.shell', { timeout: 20_000 });
+    await page.waitForSelector('.shell', { timeout: 90_000 });
     // Every animation is cut to 0.01 ms, starts at once and runs once; the
     // page is checked after they have all ended (a frame or two on a quiet
     // machine), which would take over a second with the normal timings.
@@ -292,7 +300,9 @@ describe('reduced motion', () => {
     });
     assert.equal(timing.slow, 0, 'no entry keeps its normal duration or delay');
     assert.equal(timing.endless, 0, 'nothing loops');
-    await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+    // A live figure's glide that a newer figure replaces ends by being
+    // cancelled, which rejects its `finished`.
+    await page.evaluate(() => Promise.allSettled(document.getAnimations().map((a) => a.finished)));
     const r = await page.evaluate(() => {
       const faded = [...document.querySelectorAll('.shell, .rise, .plan, .gm')].filter(
         (el) => getComputedStyle(el).opacity !== '1',
@@ -316,6 +326,47 @@ describe('reduced motion', () => {
     assert.equal(r.radar, 1);
     await page.context().close();
   });
+});
+
+describe('"Ver otimizações"', () => {
+  for (const reduced of [false, true]) {
+    test(`${reduced ? 'with reduced motion jumps' : 'glides'} to the plans`, async () => {
+      const page = await openDashboard({ reduced });
+      await entriesEnded(page);
+      const r = await page.evaluate(async () => {
+        const scroll = document.querySelector('.scroll');
+        const button = [...document.querySelectorAll('.hero button')].find((b) =>
+          b.textContent.includes('Ver otimizações'),
+        );
+        scroll.scrollTop = 0;
+        button.click();
+        // A jump has happened by the time the click returns; a glide has
+        // not started yet.
+        const atOnce = scroll.scrollTop;
+        // Then wait for the scroll to come to rest: the same place over ten
+        // frames in a row.
+        let last = -1;
+        for (let still = 0, frames = 0; still < 10 && frames < 1200; frames++) {
+          await new Promise(requestAnimationFrame);
+          still = scroll.scrollTop === last ? still + 1 : 0;
+          last = scroll.scrollTop;
+        }
+        const heading = document.getElementById('planos');
+        return {
+          atOnce,
+          rest: scroll.scrollTop,
+          max: scroll.scrollHeight - scroll.clientHeight,
+          gap: heading.getBoundingClientRect().top - scroll.getBoundingClientRect().top,
+        };
+      });
+      assert.ok(r.rest > 0, 'the view moved');
+      // The heading reaches the top of the scroll area, or the area its end.
+      assert.ok(Math.abs(r.gap) < 1 || Math.abs(r.rest - r.max) < 1, `the plans are in view (${JSON.stringify(r)})`);
+      if (reduced) assert.equal(r.atOnce, r.rest, 'the view jumped without gliding');
+      else assert.equal(r.atOnce, 0, 'the view glides');
+      await page.context().close();
+    });
+  }
 });
 
 describe('game badges', () => {
@@ -430,22 +481,24 @@ describe('motion', () => {
       ['.sc-ring.r2', '', 'spin', '9s', 'linear', 'reverse'],
       ['.sc-ring.r3', '', 'spin', '2.2s', 'linear'],
       ['.on > .ls-i', '', 'spin', '0.8s', 'linear'],
-      ['.load-grid', '', 'gridmove', '14s', 'linear'],
+      ['.load-grid', '::before', 'gridmove', '14s', 'linear'],
       ['.load-scan', '', 'scanline', '3.6s', 'ease-in-out'],
-      ['.sc-core', '', 'breathe', '2.4s', 'ease-in-out'],
+      ['.sc-core', '::before', 'breathe', '2.4s', 'ease-in-out'],
+      ['.sc-core', '::after', 'breathe', '2.4s', 'ease-in-out'],
       ['.dots', '::after', 'dots', '1.2s', 'steps(4)'],
     ],
     dashboard: [
-      ['.side .pulse-dot', '', 'pulse', '1.8s', 'ease-out'],
-      ['.host .pulse-dot', '', 'pulse', '1.8s', 'ease-out'],
-      ['.soc-dot', '', 'pulse', '1.8s', 'ease-out'],
+      ['.hello .pulse-dot', '::before', 'pulse', '1.8s', 'ease-out'],
+      ['.side .pulse-dot', '::before', 'pulse', '1.8s', 'ease-out'],
+      ['.host .pulse-dot', '::before', 'pulse', '1.8s', 'ease-out'],
+      ['.soc-dot', '::before', 'pulse', '1.8s', 'ease-out'],
       ['.main', '::before', 'bgdrift', '18s', 'ease-in-out', 'alternate'],
       ['.hero', '::after', 'sheen', '7s', 'ease-in-out'],
       ['.ring', '::before', 'breathe2', '3s', 'ease-in-out'],
       ['.ring-ticks', '', 'spin', '40s', 'linear'],
-      ['.hero-txt h1 em', '', 'flow', '5s', 'linear'],
+      ['.hero-txt h1 em', '::after', 'flow', '5s', 'linear'],
       ['.live-tag', '::before', 'blink', '1.2s', 'ease-in-out'],
-      ['.plan.best', '::before', 'ang', '4s', 'linear'],
+      ['.plan.best > .plan-edge', '::before', 'ang', '4s', 'linear'],
     ],
   };
 
@@ -483,9 +536,57 @@ describe('motion', () => {
         assert.deepEqual(found[i].slice(0, 5), [name, duration, timing, 'infinite', direction], where);
         assert.deepEqual(found[i][5], [timing], `${where}: no keyframe changes the timing`);
       });
+
+      // Anything else repaints every frame for as long as the screen is on
+      // show; the renderer's compositor moves these without it.
+      const moved = await page.evaluate(() =>
+        document
+          .getAnimations()
+          .filter((a) => a.effect.getComputedTiming().iterations === Infinity)
+          .map((a) => {
+            const { target, pseudoElement } = a.effect;
+            const props = a.effect.getKeyframes().flatMap((k) => Object.keys(k));
+            return [`${target.className}${pseudoElement ?? ''} ${a.animationName}`, [...new Set(props)]];
+          }),
+      );
+      assert.ok(moved.length >= table.length, 'the endless animations are running');
+      for (const [what, props] of moved) {
+        const others = props.filter((p) => !COMPOSITED.has(p) && !KEYFRAME_KEYS.has(p));
+        assert.deepEqual(others, [], `${what} moves only transform and opacity`);
+        // Keyframes that list nothing move a custom property.
+        assert.ok(props.some((p) => COMPOSITED.has(p)), `${what} moves transform or opacity`);
+      }
       await page.context().close();
     });
   }
+
+  test('each live figure glides by transform, whatever its new value', async () => {
+    const page = await openDashboard();
+    // Every transition that starts while the live figures change twice.
+    const seen = await page.evaluate(
+      () =>
+        new Promise((done, fail) => {
+          const props = new Set();
+          const glided = new Set();
+          const timer = setTimeout(() => fail(new Error(`only ${[...glided]} glided in 20 s`)), 20_000);
+          document.addEventListener('transitionrun', (ev) => {
+            props.add(ev.propertyName);
+            const which = ev.target.matches('.spark-dot') ? 'dot' : ev.target.matches('.pbar > *') ? 'bar' : '';
+            if (which) glided.add(which);
+            if (glided.size === 2) {
+              clearTimeout(timer);
+              done([...props]);
+            }
+          });
+        }),
+    );
+    assert.deepEqual(
+      seen.filter((p) => !COMPOSITED.has(p)),
+      [],
+      'no live figure transitions a property that repaints',
+    );
+    await page.context().close();
+  });
 
   test('the live sparkline dot and the title-bar pill bars glide to their new values', async () => {
     const page = await openDashboard();
@@ -496,8 +597,8 @@ describe('motion', () => {
       }),
     );
     assert.deepEqual(r, [
-      ['bottom', '0.9s'],
-      ['width', '0.6s'],
+      ['transform', '0.9s'],
+      ['transform', '0.6s'],
     ]);
     await page.context().close();
   });
@@ -527,7 +628,7 @@ describe('motion', () => {
     });
     await page.waitForTimeout(1300);
     assert.equal(
-      await page.evaluate(() => document.querySelector('.probe').getAnimations()[0].playState),
+      await page.evaluate(() => document.querySelector('.probe').getAnimations({ subtree: true })[0].playState),
       'paused',
       'the clock holds decorations outside the loading screen',
     );

@@ -12,8 +12,11 @@ export interface HeroProps {
   onOpenModal: (modal: OpenModal) => void;
 }
 
+// The scroll area's own `scroll-behavior` decides how it moves: smoothly,
+// or at once where the user asked for less motion. A `behavior` given here
+// would override that choice.
 function scrollToPlans() {
-  document.getElementById('planos')?.scrollIntoView({ behavior: 'smooth' });
+  document.getElementById('planos')?.scrollIntoView({ block: 'start' });
 }
 
 export function Hero({ diagnosis, onOpenModal }: HeroProps) {

@@ -28,7 +28,7 @@ export function Sparkline({ history, maximum, color }: { history: readonly numbe
       <span
         className="spark-dot"
         style={{
-          bottom: `${g.dotBottomPct}%`,
+          transform: `translateY(${-g.dotBottomPct}cqh)`,
           background: color,
           boxShadow: `0 0 0 4px ${color}33, 0 0 14px ${color}`,
         }}
@@ -58,13 +58,15 @@ export function LiveCard({ card }: { card: LiveCardModel }) {
 }
 
 export function LivePill({ pill }: { pill: LivePillModel }) {
+  // Slid past the bar's right end the fill would leave a gap at its left.
+  const filled = Number.isFinite(pill.width) ? Math.min(100, Math.max(0, pill.width)) : 0;
   return (
     <div className="pill">
       <span className="pd" style={{ background: pill.color }} />
       {pill.label}
       <b>{pill.value}</b>
       <span className="pbar">
-        <span style={{ width: `${pill.width}%`, background: pill.color }} />
+        <span style={{ transform: `translateX(${filled - 100}%)`, background: pill.color }} />
       </span>
     </div>
   );

@@ -27,9 +27,11 @@ export function PlanCard({
   selected: boolean;
   onSelect: (key: PlanKey) => void;
 }) {
-  const cls = ['plan', plan.key === 'omega' ? 'best' : '', selected ? 'sel' : ''].filter(Boolean).join(' ');
+  const best = plan.key === 'omega';
+  const cls = ['plan', best ? 'best' : '', selected ? 'sel' : ''].filter(Boolean).join(' ');
   return (
     <div className={cls} style={planVars(plan, { '--i': index })} onClick={() => onSelect(plan.key)}>
+      {best && <span className="plan-edge" aria-hidden="true" />}
       <span className="plan-tag">{plan.tag}</span>
       <div className="plan-h">
         <div className="plan-ico">
