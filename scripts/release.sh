@@ -144,13 +144,18 @@ built=$win_release/src/host/app/kovatune-identificador.exe
 work=$stage/work
 mkdir -p "$work"
 exe=$work/kovatune-identificador.exe
-"$triple-objcopy" --only-keep-debug "$built" "$stage/$name.debug"
-"$triple-strip" --strip-all -o "$exe" "$built"
-(cd "$stage" && "$triple-objcopy" --add-gnu-debuglink="$name.debug" "$exe")
+# binutils writes SOURCE_DATE_EPOCH (else the current time) into the PE header
+# of what it rewrites: zero keeps the linker's "no time".
+SOURCE_DATE_EPOCH=0 "$triple-objcopy" --only-keep-debug "$built" "$stage/$name.debug"
+SOURCE_DATE_EPOCH=0 "$triple-strip" --strip-all -o "$exe" "$built"
+(cd "$stage" && SOURCE_DATE_EPOCH=0 "$triple-objcopy" --add-gnu-debuglink="$name.debug" "$exe")
 
 if [ -n "$p12" ]; then
   # -readpass: the password from the private file, never from the command line.
-  sign_args=(sign -pkcs12 "$p12" -readpass "$pass_file" -h sha256 -n "Kovatune Identificador")
+  # The signing time is the commit's, so that signing again gives the same
+  # bytes; a timestamp server, when given, adds the real time it vouches for.
+  sign_args=(sign -pkcs12 "$p12" -readpass "$pass_file" -h sha256 -n "Kovatune Identificador"
+    -time "$SOURCE_DATE_EPOCH")
   [ -z "$ts_url" ] || sign_args+=(-ts "$ts_url")
   osslsigncode "${sign_args[@]}" -in "$exe" -out "$work/signed.exe" >"$logs/sign.log" 2>&1 ||
     die "signing failed (osslsigncode; a timestamp server that cannot be reached fails it too); nothing was released" "$logs/sign.log"
@@ -183,6 +188,7 @@ if [ "$with_deb" = 1 ]; then
   say "building the Linux package in $linux_release"
   cmake --fresh -G Ninja -S "$here" -B "$linux_release" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKOVATUNE_WERROR=ON -DKOVATUNE_BUILD_TESTS=OFF -DKOVATUNE_BUILD_BENCHMARKS=OFF \
+    -DKOVATUNE_WEB_DIST="$page" \
     >"$logs/linux-configure.log" 2>&1 || die "configuring $linux_release failed" "$logs/linux-configure.log"
   rm -f "$linux_release"/kovatune-identificador_*.deb
   cmake --build "$linux_release" --target package >"$logs/linux-build.log" 2>&1 ||

@@ -2,8 +2,8 @@
 # scripts/release.sh as a user runs it: the release folder it writes (zip,
 # debug file, Debian package, SHA256SUMS), the executable's size, stripping,
 # link time and version block; a second build of the Windows program in
-# another folder gives the same bytes; a throwaway certificate signs it and
-# the signature verifies; a wrong password, a missing certificate and a
+# another folder gives the same bytes; a throwaway certificate signs it, the
+# signature verifies and signing again gives the same bytes; a wrong password, a missing certificate and a
 # timestamp server that cannot be reached each fail without touching dist/;
 # and the released executable goes through the window checks of the test
 # build (no runtime: the dialog; the stand-in runtime: the session).
@@ -188,6 +188,9 @@ check "the signature verifies against the certificate (exit $status)" test "$sta
 check "it is an Authenticode signature with SHA-256" grep -qiE 'digest algorithm *: *SHA256' "$logs/verify.log"
 [ "$status" -eq 0 ] || tail -n 15 "$logs/verify.log"
 check "SHA256SUMS covers the signed zip" bash -c "cd '$signed_dist' && sha256sum --quiet -c SHA256SUMS"
+release signed-again KOVATUNE_SIGN_PKCS12="$cert/signing.p12" KOVATUNE_SIGN_PASSWORD="$password" \
+  KOVATUNE_RELEASE_DIST="$work/dist-signed-2" KOVATUNE_RELEASE_DEB=0
+check "signing again gives the same zip" cmp -s "$signed_dist/$name.zip" "$work/dist-signed-2/$name.zip"
 password_hidden() {
   grep -q -- '-readpass' "$logs/commands.log" || { echo "     osslsigncode never got -readpass"; return 1; }
   ! grep -qF -- "$password" "$logs/commands.log" && ! grep -q 'password in the environment' "$logs/commands.log" ||
