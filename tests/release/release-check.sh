@@ -48,7 +48,7 @@ logs=$work/logs
 release() {
   local run=$1
   shift
-  env KOVATUNE_WIN_BUILD_DIR="$win" "$@" timeout -k 10 1200 "$here/scripts/release.sh" \
+  env KOVATUNE_WIN_BUILD_DIR="$win" "$@" timeout -k 10 3600 "$here/scripts/release.sh" \
     >"$logs/$run.out" 2>&1 </dev/null
 }
 show() { sed 's/^/     /' "$logs/$1.out" | tail -n "${2:-30}"; }

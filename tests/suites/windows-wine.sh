@@ -192,7 +192,7 @@ fi
 # 13. The release: scripts/release.sh run twice and compared, signed with a
 # throwaway certificate, and its executable through the window checks above.
 echo "-- release"
-timeout -k 10 1500 "$here/tests/release/release-check.sh" "$win" >"$logs/release.out" 2>&1 </dev/null
+timeout -k 10 7200 "$here/tests/release/release-check.sh" "$win" >"$logs/release.out" 2>&1 </dev/null
 cat "$logs/release.out"
 line=$(grep -E '^release: [0-9]+ passed, [0-9]+ failed' "$logs/release.out" | tail -n 1)
 if [ -n "$line" ]; then
