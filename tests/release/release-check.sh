@@ -18,7 +18,7 @@ win=${1:?the cross-build folder of windows-wine.sh}
 work=$win/release-check
 triple=x86_64-w64-mingw32
 version=$(tr -d '[:space:]' <"$here/VERSION")
-name=kovatune-identificador-$version-win64
+base=kovatune-identificador-$version-win64
 deb=kovatune-identificador_${version}_$(dpkg --print-architecture).deb
 source "$here/tests/lib/checks.sh"
 start=$SECONDS
@@ -64,7 +64,7 @@ check "it says the release is unsigned" grep -q 'UNSIGNED: no code-signing certi
 listing() {
   local got want
   got=$(cd "$dist" && ls -A | sort)
-  want=$(printf '%s\n' SHA256SUMS "$deb" "$name.debug" "$name.zip" | sort)
+  want=$(printf '%s\n' SHA256SUMS "$deb" "$base.debug" "$base.zip" | sort)
   [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got") | sed 's/^/     /'; return 1; }
 }
 check "dist/ holds the zip, the debug file, the Debian package and SHA256SUMS" listing
@@ -76,7 +76,7 @@ check "SHA256SUMS has a line for each of the three, and they match" sums_ok
 check "the Debian package carries the version of VERSION" \
   test "$(dpkg-deb -f "$dist/$deb" Version)" = "$version"
 zip_listing() {
-  python3 - "$dist/$name.zip" "$(git -C "$here" log -1 --format=%ct)" <<'EOF'
+  python3 - "$dist/$base.zip" "$(git -C "$here" log -1 --format=%ct)" <<'EOF'
 import sys, time, zipfile
 t = time.gmtime(int(sys.argv[2]))
 want = [("kovatune-identificador.exe", t[:5] + (t[5] // 2 * 2,))]  # zip times step by 2 s
@@ -89,13 +89,13 @@ EOF
 check "the zip holds only the executable, dated at the commit" zip_listing
 
 exe=$work/exe-1/kovatune-identificador.exe
-unzip -q -o "$dist/$name.zip" -d "$work/exe-1"
+unzip -q -o "$dist/$base.zip" -d "$work/exe-1"
 size=$(stat -c %s "$exe")
-echo "     executable: $size bytes, debug file: $(stat -c %s "$dist/$name.debug") bytes"
+echo "     executable: $size bytes, debug file: $(stat -c %s "$dist/$base.debug") bytes"
 check "the executable is at most 3 MB ($size bytes)" test "$size" -le $((3 * 1024 * 1024))
 sections() { "$triple-objdump" -h "$1" | awk '$1 ~ /^[0-9]+$/ {print $2}'; }
 sections "$exe" >"$logs/sections.txt"
-sections "$dist/$name.debug" >"$logs/debug-sections.txt"
+sections "$dist/$base.debug" >"$logs/debug-sections.txt"
 check "the executable has no debug sections and no symbol table" \
   bash -c "! grep -q '^\.debug_' '$logs/sections.txt' && $triple-objdump -t '$exe' 2>&1 | grep -q 'no symbols'"
 check "the debug file has the debug information" grep -qx '.debug_info' "$logs/debug-sections.txt"
@@ -111,7 +111,7 @@ fact() { jq -r "$1" "$work/facts.json" 2>/dev/null; }
 check "no link time in the PE header" test "$(fact .timestamp)" = 0
 check "the debug link names the debug file, with its checksum" \
   test "$(fact .debuglink.name) $(fact .debuglink.crc)" = \
-  "$name.debug $(python3 "$here/tests/release/pe_facts.py" --crc32 "$dist/$name.debug")"
+  "$base.debug $(python3 "$here/tests/release/pe_facts.py" --crc32 "$dist/$base.debug")"
 numbers="$(tr '.' ',' <<<"$version"),0"
 check "FILEVERSION and PRODUCTVERSION are $numbers" \
   test "$(fact '.version.fileVersion | join(",")') $(fact '.version.productVersion | join(",")')" = "$numbers $numbers"
@@ -144,8 +144,8 @@ same_bytes() {
   fi
   return 1
 }
-check "both builds give byte-identical zips" same_bytes "$name.zip"
-check "both builds give byte-identical debug files" same_bytes "$name.debug"
+check "both builds give byte-identical zips" same_bytes "$base.zip"
+check "both builds give byte-identical debug files" same_bytes "$base.debug"
 
 # --- 3. signed with a throwaway certificate ------------------------------------
 echo "-- release 3: signed"
@@ -181,7 +181,7 @@ status=$?
 check "release.sh with a certificate succeeds (exit $status)" test "$status" -eq 0
 [ "$status" -eq 0 ] || show signed
 signed_exe=$work/exe-signed/kovatune-identificador.exe
-unzip -q -o "$signed_dist/$name.zip" -d "$work/exe-signed" 2>/dev/null
+unzip -q -o "$signed_dist/$base.zip" -d "$work/exe-signed" 2>/dev/null
 osslsigncode verify -CAfile "$cert/cert.pem" -in "$signed_exe" >"$logs/verify.log" 2>&1
 status=$?
 check "the signature verifies against the certificate (exit $status)" test "$status" -eq 0
@@ -190,7 +190,7 @@ check "it is an Authenticode signature with SHA-256" grep -qiE 'digest algorithm
 check "SHA256SUMS covers the signed zip" bash -c "cd '$signed_dist' && sha256sum --quiet -c SHA256SUMS"
 release signed-again KOVATUNE_SIGN_PKCS12="$cert/signing.p12" KOVATUNE_SIGN_PASSWORD="$password" \
   KOVATUNE_RELEASE_DIST="$work/dist-signed-2" KOVATUNE_RELEASE_DEB=0
-check "signing again gives the same zip" cmp -s "$signed_dist/$name.zip" "$work/dist-signed-2/$name.zip"
+check "signing again gives the same zip" cmp -s "$signed_dist/$base.zip" "$work/dist-signed-2/$base.zip"
 password_hidden() {
   grep -q -- '-readpass' "$logs/commands.log" || { echo "     osslsigncode never got -readpass"; return 1; }
   ! grep -qF -- "$password" "$logs/commands.log" && ! grep -q 'password in the environment' "$logs/commands.log" ||
@@ -202,7 +202,7 @@ check "the unsigned release has no signature" unsigned_unchanged
 
 # --- 4. failures leave dist/ as it was -----------------------------------------
 # The signed dist/ from above stands for the previous release of a user.
-(cd "$signed_dist" && sha256sum SHA256SUMS "$name.zip" "$name.debug") >"$work/before.sums"
+(cd "$signed_dist" && sha256sum SHA256SUMS "$base.zip" "$base.debug") >"$work/before.sums"
 while IFS='|' read -r case settings message; do
   read -r -a vars <<<"$settings"
   release "fail-$case" KOVATUNE_SIGN_PASSWORD="$password" KOVATUNE_RELEASE_DIST="$signed_dist" \
@@ -212,7 +212,7 @@ while IFS='|' read -r case settings message; do
     [ "$status" -ne 0 ] || { echo "     release.sh succeeded"; return 1; }
     grep -q "release: ERROR: .*$message" "$logs/fail-$case.out" || { show "fail-$case" 10; return 1; }
     (cd "$signed_dist" && sha256sum --quiet -c "$work/before.sums") || return 1
-    [ -z "$(ls -A "$signed_dist" | grep -vx -e SHA256SUMS -e "$name.zip" -e "$name.debug")" ] || return 1
+    [ -z "$(ls -A "$signed_dist" | grep -vx -e SHA256SUMS -e "$base.zip" -e "$base.debug")" ] || return 1
     [ -z "$(find "$work" -maxdepth 1 -name '.release-*')" ] || { echo "     a stage folder was left behind"; return 1; }
   }
   check "$case: fails with \"$message\", dist/ untouched, nothing left behind" failed_cleanly
