@@ -7,6 +7,25 @@ set(kovatune_app_id com.kovatune.identificador)
 set(kovatune_packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(kovatune_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/kovatune-identificador)
 
+# The changelog, the metainfo and the manual page name the version in their
+# newest entry; a VERSION bumped without them would ship a package that
+# contradicts itself.
+foreach(doc_pattern
+    "changelog|^kovatune-identificador \\(([^)]+)\\)"
+    "${kovatune_app_id}.metainfo.xml|<release version=\"([^\"]+)\""
+    "kovatune-identificador.1|\"Kovatune Identificador ([^\"]+)\"")
+  string(REPLACE "|" ";" doc_pattern "${doc_pattern}")
+  list(GET doc_pattern 0 doc)
+  list(GET doc_pattern 1 pattern)
+  file(STRINGS ${kovatune_packaging}/${doc} line REGEX "${pattern}" LIMIT_COUNT 1)
+  string(REGEX MATCH "${pattern}" ignored "${line}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "packaging/linux/${doc} names version '${CMAKE_MATCH_1}' in its newest entry, "
+                        "VERSION says ${PROJECT_VERSION}: add the entry for ${PROJECT_VERSION}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kovatune_packaging}/${doc})
+endforeach()
+
 install(TARGETS kovatune-identificador RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${kovatune_packaging}/${kovatune_app_id}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -20,8 +20,9 @@ set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DUNICODE -D_UNICODE")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DUNICODE -D_UNICODE")
 # Resource scripts are UTF-8 (the version strings and the manifest).
 set(CMAKE_RC_FLAGS_INIT "--codepage=65001")
-# Self-contained executables: no libstdc++, libgcc or winpthread DLLs beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Self-contained executables: no libstdc++, libgcc or winpthread DLLs beside
+# them. No link time in the PE header, so one commit always links the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Libraries, headers and packages come from the MinGW sysroot and from the
 # prefix of cross-built dependencies; host programs (pkg-config) from the host.

@@ -4,6 +4,8 @@ import { defineConfig } from 'vitest/config';
 // into the executable, so nothing may be inlined or loaded from elsewhere.
 export default defineConfig({
   base: '/',
+  // The page reads the program's version from VERSION, beside web/.
+  server: { fs: { allow: ['.', '../VERSION'] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -6,6 +6,16 @@ enable_language(RC)
 include(${CMAKE_CURRENT_LIST_DIR}/WebView2Sdk.cmake)
 kovatune_webview2_sdk()
 option(KOVATUNE_WINE_TESTS "Build the checks that tests/suites/windows-wine.sh runs under Wine" OFF)
+# Source, build and dependency folders are written relative into the
+# executables (__FILE__, debug information): the same commit gives the same
+# bytes wherever it is checked out and built. The build folder comes last, as
+# it usually lies inside the sources and GCC takes the last map that matches.
+set(kovatune_prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+if(KOVATUNE_WINDOWS_DEPS)
+  list(APPEND kovatune_prefix_maps -ffile-prefix-map=${KOVATUNE_WINDOWS_DEPS}/=deps/)
+endif()
+list(APPEND kovatune_prefix_maps -ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/)
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${kovatune_prefix_maps}>")
 
 function(kovatune_windows_finish)
   if(TARGET kovatune_app_core)

@@ -33,38 +33,10 @@ for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres x86_64-w64-m
   command -v "$tool" >/dev/null || abort "$tool is missing (scripts/apt-packages.txt lists its package)"
 done
 
-# 1. Sources of the C libraries the Windows build compiles itself, from
-# Debian's source packages through a private apt configuration (nothing
-# under /etc changes).
-deps=$win/deps
-if [ ! -f "$deps/src/.fetched" ]; then
-  echo "fetching brotli and simdjson sources"
-  apt_dir=$deps/apt
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
-  echo 'deb-src http://deb.debian.org/debian bookworm main' >"$apt_dir/sources.list"
-  apt_opts=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-    -o APT::Sandbox::User=root)
-  timeout 300 apt-get "${apt_opts[@]}" update >"$logs/fetch.log" 2>&1 ||
-    abort "apt-get update for the source lists failed" "$logs/fetch.log"
-  (cd "$deps/src" && timeout 300 apt-get "${apt_opts[@]}" source brotli simdjson) >>"$logs/fetch.log" 2>&1 ||
-    abort "apt-get source brotli simdjson failed" "$logs/fetch.log"
-  touch "$deps/src/.fetched"
-fi
-brotli_src=$(find "$deps/src" -maxdepth 1 -type d -name 'brotli-*' | head -n 1)
-simdjson_src=$(find "$deps/src" -maxdepth 1 -type d -name 'simdjson-*' | head -n 1)
-[ -n "$brotli_src" ] && [ -n "$simdjson_src" ] || abort "unpacked sources not found in $deps/src"
-
-# 2. The libraries, cross-compiled once into a prefix.
-if [ ! -f "$deps/prefix/lib/libsimdjson.a" ] || [ ! -f "$deps/prefix/lib/libbrotlidec.a" ]; then
-  echo "cross-building brotli and simdjson"
-  cmake -G Ninja -S "$here/cmake/windows/deps" -B "$deps/build" \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" \
-    -DBROTLI_SOURCE_DIR="$brotli_src" -DSIMDJSON_SOURCE_DIR="$simdjson_src" \
-    -DCMAKE_INSTALL_PREFIX="$deps/prefix" >"$logs/deps.log" 2>&1 &&
-    ninja -C "$deps/build" -j2 install >>"$logs/deps.log" 2>&1 ||
-    abort "building the Windows dependencies failed" "$logs/deps.log"
-fi
+# 1-2. brotli and simdjson from Debian's source packages, cross-built once
+# into a prefix (shared with scripts/release.sh).
+. "$here/cmake/windows/cross-build.sh"
+win_deps "$win" "$logs" || abort "$win_error" "$win_error_log"
 
 # 3. The Wine session, before the build: the asset embedder runs under it.
 trap '"$run_wine" "$wine_dir" --stop' EXIT
@@ -80,14 +52,8 @@ fi
 # 4. The cross build. No optimisation flags: these executables are checked,
 # not shipped, and the machine is shared.
 echo "cross-building the Windows executables"
-cmake -G Ninja -S "$here" -B "$win/main" \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw64.cmake" \
-  -DKOVATUNE_WINDOWS_DEPS="$deps/prefix" \
-  "-DCMAKE_CROSSCOMPILING_EMULATOR=$run_wine;$wine_dir" \
-  -DKOVATUNE_WEB_DIST="$here/web/dist" \
-  -DKOVATUNE_BUILD_TESTS=OFF -DKOVATUNE_BUILD_BENCHMARKS=OFF -DKOVATUNE_WERROR=ON \
-  -DKOVATUNE_WINE_TESTS=ON >"$logs/configure.log" 2>&1 ||
-  abort "configuring the cross build failed" "$logs/configure.log"
+win_configure "$win" "$win/main" "$logs/configure.log" -DKOVATUNE_WINE_TESTS=ON ||
+  abort "$win_error" "$win_error_log"
 ninja -C "$win/main" -j2 >"$logs/build.log" 2>&1 || abort "the cross build failed" "$logs/build.log"
 echo "build done after $((SECONDS - start)) s"
 
@@ -233,6 +199,19 @@ if [ -n "$line" ]; then
   failed=$((failed + $(sed -E 's/.*, ([0-9]+) failed$/\1/' <<<"$line")))
 else
   fail "replay-check.sh ended without a summary"
+fi
+
+# 13. The release: scripts/release.sh run twice and compared, signed with a
+# throwaway certificate, and its executable through the window checks above.
+echo "-- release"
+timeout -k 10 7200 "$here/tests/release/release-check.sh" "$win" >"$logs/release.out" 2>&1 </dev/null
+cat "$logs/release.out"
+line=$(grep -E '^release: [0-9]+ passed, [0-9]+ failed' "$logs/release.out" | tail -n 1)
+if [ -n "$line" ]; then
+  passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")))
+  failed=$((failed + $(sed -E 's/.*, ([0-9]+) failed.*/\1/' <<<"$line")))
+else
+  fail "release-check.sh ended without a summary"
 fi
 
 finish

@@ -3,11 +3,13 @@
 // configuration file and nothing kept between runs.
 #include <string_view>
 
+#include "host/app/version.hpp"
+
 namespace kovatune::host::app {
 
 struct AppIdentity {
   std::string_view product_name = "Kovatune Identificador";
-  std::string_view version = "2.0.0";
+  std::string_view version = kVersion;
   std::string_view identifier = "com.kovatune.identificador";
   std::string_view executable = "kovatune-identificador";
   std::string_view description = "Kovatune - Identificador de PC";

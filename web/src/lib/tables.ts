@@ -1,4 +1,13 @@
+import versionFile from '../../../VERSION?raw';
 import type { ContactSettings, Plan, PlanKey, Platform, PlatformBadge } from '../types';
+
+// "v" and the major and minor parts of the program's version (VERSION at the
+// top of the sources, which the executable and the packages read too).
+export function versionText(version: string): string {
+  const parts = /^(\d+)\.(\d+)\.\d+\s*$/.exec(version);
+  if (!parts) throw new Error(`VERSION holds "${version.trim()}", not MAJOR.MINOR.PATCH`);
+  return `v${parts[1]}.${parts[2]}`;
+}
 
 export const contactSettings: ContactSettings = {
   // PLACEHOLDER: the one value the service sets before a release — its own
@@ -7,7 +16,7 @@ export const contactSettings: ContactSettings = {
   whatsapp: '5511900000000',
   discordInvite: 'kovatune',
   tiktok: 'kovatune',
-  versao: 'v2.0',
+  versao: versionText(versionFile),
 };
 
 const commonItems = [
