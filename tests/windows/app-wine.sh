@@ -35,7 +35,7 @@ give_up() {
   echo "FAIL $1"
   finish
 }
-for tool in Xvfb openbox xdotool xwininfo xprop xdpyinfo jq cmp; do
+for tool in Xvfb openbox xdotool xwininfo xprop xdpyinfo xev jq cmp; do
   command -v "$tool" >/dev/null || give_up "$tool is missing (scripts/apt-packages.txt lists its package)"
 done
 for file in "$app" "$standin" "$url_logger" "$dist/index.html"; do
@@ -283,17 +283,45 @@ check "activated again, still maximized" geometry_is "0 0 $sw $sh"
 
 # startDragging while the button is held: the window follows the pointer.
 check "toggleMaximize restores again" answer_is toggleMaximize 105 null
-# (restored to the size it was last given, the minimum)
-for _ in $(seq 50); do
-  [ "$(geometry)" != "0 0 $sw $sh" ] && break
+# (restored to the size it was last given, the minimum) Settled once three
+# readings in a row agree.
+settled=0 last=
+for _ in $(seq 200); do
+  g=$(geometry)
+  if [ "$g" != "0 0 $sw $sh" ] && [ "$g" = "$last" ]; then
+    settled=$((settled + 1))
+    [ "$settled" -ge 2 ] && break
+  else
+    settled=0
+  fi
+  last=$g
   sleep 0.1
 done
-sleep 0.5
 read -r x0 y0 w0 h0 < <(geometry)
+# The window manager takes the move over from Wine by grabbing the pointer
+# on its check window, which then gets an EnterNotify in mode NotifyGrab:
+# that is its acknowledgement, whatever the load. xev listens there; a
+# property change on that window tells when it does.
+wm_window=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{print $NF}')
+wm_events=$logs/machine/wm-events.txt
+xev -id "$wm_window" -event mouse -event property >"$wm_events" 2>&1 &
+pids+=($!)
+wm_said() {  # wm_said PATTERN: up to 30 s for a line of xev's
+  for _ in $(seq 300); do
+    grep -q "$1" "$wm_events" && return 0
+    sleep 0.1
+  done
+  echo "     no /$1/ from the window manager's check window"
+  return 1
+}
+for _ in $(seq 300); do
+  xprop -id "$wm_window" -f _KOVATUNE_TEST_PING 8s -set _KOVATUNE_TEST_PING listening
+  grep -q PropertyNotify "$wm_events" && break
+  sleep 0.1
+done
 xdotool mousemove $((x0 + 400)) $((y0 + 300)) mousedown 1
 check "startDragging answers" answer_is startDragging 106 null
-# The window manager takes the move over from Wine a moment later.
-sleep 0.3
+check "the window manager takes the move over (its pointer grab)" wm_said 'mode NotifyGrab'
 for step in 1 2 3 4 5; do
   xdotool mousemove $((x0 + 400 + step * 20)) $((y0 + 300 + step * 10))
   sleep 0.1
