@@ -34,7 +34,7 @@ rx_need() {
 
 # Xvfb on a display it picks itself (no race with other suites), then openbox.
 rx_start_x() {
-  rx_need Xvfb openbox xdotool xprop xwininfo xdpyinfo jq
+  rx_need Xvfb openbox xdotool xprop xwininfo xdpyinfo xev jq
   X_DISPLAY_SIZE=${rx_screen_w}x${rx_screen_h} x_display_start "$rx_work" rx_pids ||
     { echo "Xvfb did not start"; cat "$rx_work/xvfb.log"; exit 1; }
 }

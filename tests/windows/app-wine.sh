@@ -298,30 +298,13 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 read -r x0 y0 w0 h0 < <(geometry)
-# The window manager takes the move over from Wine by grabbing the pointer
-# on its check window, which then gets an EnterNotify in mode NotifyGrab:
-# that is its acknowledgement, whatever the load. xev listens there; a
-# property change on that window tells when it does.
-wm_window=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{print $NF}')
+# The window manager takes the move over from Wine: its pointer grab is the
+# acknowledgement to wait for (tests/lib/x-display.sh).
 wm_events=$logs/machine/wm-events.txt
-xev -id "$wm_window" -event mouse -event property >"$wm_events" 2>&1 &
-pids+=($!)
-wm_said() {  # wm_said PATTERN: up to 30 s for a line of xev's
-  for _ in $(seq 300); do
-    grep -q "$1" "$wm_events" && return 0
-    sleep 0.1
-  done
-  echo "     no /$1/ from the window manager's check window"
-  return 1
-}
-for _ in $(seq 300); do
-  xprop -id "$wm_window" -f _KOVATUNE_TEST_PING 8s -set _KOVATUNE_TEST_PING listening
-  grep -q PropertyNotify "$wm_events" && break
-  sleep 0.1
-done
+x_wm_grab_watch "$wm_events" pids || echo "     xev on the window manager's check window did not start"
 xdotool mousemove $((x0 + 400)) $((y0 + 300)) mousedown 1
 check "startDragging answers" answer_is startDragging 106 null
-check "the window manager takes the move over (its pointer grab)" wm_said 'mode NotifyGrab'
+check "the window manager takes the move over (its pointer grab)" x_wm_grabbed "$wm_events"
 for step in 1 2 3 4 5; do
   xdotool mousemove $((x0 + 400 + step * 20)) $((y0 + 300 + step * 10))
   sleep 0.1
