@@ -82,6 +82,12 @@ check "a non-string message is refused" \
   rx_js_is 'return await window.webkit.messageHandlers.kovatune.postMessage({op: "invoke"})' '{"ok":false,"value":"pedido recusado"}'
 sleep 0.5
 check "no command ran for the refused requests" bash -c "! grep -q forged '$work/opened.txt'"
+# The harness itself: an answer that comes after its request was given up on
+# (1 s here) must not be taken for the next request's.
+late=$(rx_js 'await new Promise((r) => setTimeout(r, 3000)); return "late"' 1)
+next=$(rx_js 'await new Promise((r) => setTimeout(r, 4000)); return "next"')
+check "a late answer is not taken for the next request's (got $late, then $next)" \
+  test "$late" = '"<no answer>"' -a "$next" = '"next"'
 check "only the fixed window operations exist" \
   rx_js_is 'return Object.keys(window.__KOVATUNE__.window).sort()' '["close","isMaximized","minimize","startDragging","toggleMaximize"]'
 check "the shell object cannot be replaced" \
