@@ -12,7 +12,9 @@ sanitize_configure() {
     rm -rf "$dir"
   fi
   mkdir -p "$dir"
+  # Warnings fail the main build (gcc, -DKOVATUNE_WERROR=ON); here they are
+  # shown but do not stop the runtime checks this build is for.
   CC=clang CXX=clang++ cmake -S "$repo" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKOVATUNE_WERROR=ON -DKOVATUNE_SANITIZE=ON -DKOVATUNE_FUZZ=ON -DKOVATUNE_BUILD_APP=OFF \
+    -DKOVATUNE_WERROR=OFF -DKOVATUNE_SANITIZE=ON -DKOVATUNE_FUZZ=ON -DKOVATUNE_BUILD_APP=OFF \
     -DKOVATUNE_BUILD_BENCHMARKS=OFF >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
 }
