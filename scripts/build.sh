@@ -3,6 +3,8 @@
 # extra CMake arguments may be given in the environment.
 #
 #   scripts/build.sh              everything: the app, tools, tests, benchmarks
+#                                 and the app's test build (with the page
+#                                 automation the suites drive it through)
 #   scripts/build.sh TARGET...    only those targets; a build folder set up
 #                                 here for the first time leaves the tests and
 #                                 benchmarks out, as their packages come only
@@ -13,10 +15,14 @@ build_dir=${BUILD_DIR:-$here/build}
 
 parts=()
 if [ $# -eq 0 ]; then
-  parts=(-DKOVATUNE_BUILD_TESTS=ON -DKOVATUNE_BUILD_BENCHMARKS=ON)
+  parts=(-DKOVATUNE_BUILD_TESTS=ON -DKOVATUNE_BUILD_BENCHMARKS=ON -DKOVATUNE_TEST_AUTOMATION=ON)
 elif [ ! -f "$build_dir/CMakeCache.txt" ]; then
   parts=(-DKOVATUNE_BUILD_TESTS=OFF -DKOVATUNE_BUILD_BENCHMARKS=OFF)
 fi
+
+for tool in cmake ninja c++ pkg-config npm; do
+  command -v "$tool" >/dev/null || { echo "build: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
 
 (cd "$here/web" && npm run --silent build)
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \

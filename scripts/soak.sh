@@ -22,7 +22,7 @@
 # other moments than the UI's allocator, so the floor of their sum would still
 # carry one of the swings, while a leak raises the floor of the process that
 # leaks. tests/suites/soak-short.sh runs a
-# 3-minute variant; the page's script heap is still settling in its first
+# 2-minute variant; the page's script heap is still settling in its first
 # minutes (it climbs a few MB and then holds for the rest of a 30-minute run),
 # so that variant gives the web processes a limit that only a gross leak
 # crosses, while the UI process, where the bridge and the probes run, keeps
@@ -40,7 +40,7 @@ rx_start_x
 rx_start_app
 rx_expect load-finished 60 >/dev/null || { echo "soak: the page did not load"; exit 1; }
 rx_find_window || { echo "soak: no window"; exit 1; }
-shown=$(rx_wait_dashboard 60)
+shown=$(rx_wait_dashboard)
 [ -n "$shown" ] || { echo "soak: no dashboard"; exit 1; }
 # From here on nothing drives the page: it polls by itself.
 

@@ -6,7 +6,6 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export KOVATUNE_BUILD_DIR=${BUILD_DIR:-$here/build}
 "$here/scripts/setup.sh" test || exit 1
-"$here/scripts/build.sh" || { echo "build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 passed=0
 failed=0
@@ -25,6 +24,13 @@ run_suite() {
     echo "=== $name: FAILED ($((SECONDS - start)) s)"
   fi
 }
+
+# First, as a missing program fails suites much later: every program needed
+# comes from a package the lists name (or one they Depend on).
+run_suite "named packages" "$here/scripts/check-packages.sh"
+start=$SECONDS
+"$here/scripts/build.sh" || { echo "build failed"; echo "$passed passed, $((failed + 1)) failed"; exit 1; }
+echo "=== build: $((SECONDS - start)) s"
 
 run_suite "C++ unit tests" ctest --test-dir "$KOVATUNE_BUILD_DIR" --output-on-failure -j2
 run_suite "page unit tests" bash -c "cd '$here/web' && npx vitest run"

@@ -4,8 +4,9 @@
 #
 #   bench/startup/startup-bench.sh [RUNS]      (default 5 runs each, interleaved)
 #
-# start -> load: from just before exec to the page's load (the app reports
-# WebKit's load-finished with KOVATUNE_TEST_AUTOMATION=1; surf and chromium
+# start -> load: from just before exec to the page's load (the app's test
+# build reports WebKit's load-finished with KOVATUNE_TEST_AUTOMATION=1; it is
+# the program users run plus that report; surf and chromium
 # get the page over http://127.0.0.1 with a load handler that pings the
 # server). Memory: RSS and PSS summed over the launched process and all its
 # descendants (web, network and GPU processes), 3 s after the load.
@@ -13,7 +14,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KOVATUNE_BUILD_DIR:-$root/build}
-app=${KOVATUNE_APP:-$build/src/host/app/kovatune-identificador}
+app=${KOVATUNE_APP:-$build/src/host/app/kovatune-identificador-test}
 dist=${KOVATUNE_WEB_DIST:-$root/web/dist}
 runs=${1:-5}
 settle=${SETTLE_SECONDS:-3}

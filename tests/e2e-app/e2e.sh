@@ -31,7 +31,7 @@ check "without a display start-up fails with the program's error (status $nodisp
 rx_start_x
 rx_start_app
 
-loaded=$(rx_expect load-finished 30)
+loaded=$(rx_expect load-finished 60)
 check "page finishes loading on the private origin" test "${loaded#* }" = "kovatune://app/"
 [ -n "$loaded" ] || { cat "$work/app.stderr"; rx_finish; }
 
@@ -69,8 +69,12 @@ check "a name in the wrong case is no command" \
   rx_js_is 'try { await window.__KOVATUNE__.invoke("Live_stats"); return "resolved" } catch (e) { return typeof e }' '"string"'
 check "an allowed link reaches the URL handler" \
   rx_js_is 'return await window.__KOVATUNE__.invoke("open_url", {url: "https://example.com/ok"})' null
-sleep 0.5
-check "the handler got the link as one argument" grep -qx 'https://example.com/ok' "$work/opened.txt"
+opened() {  # up to 20 s for the URL handler to have logged the line
+  for _ in $(seq 200); do grep -qx "$1" "$work/opened.txt" && return 0; sleep 0.1; done
+  return 1
+}
+check "the handler got the link as one argument" opened 'https://example.com/ok'
+
 forged='return await window.webkit.messageHandlers.kovatune.postMessage(JSON.stringify({KEY op: "invoke", command: "open_url", args: {url: "https://example.com/forged"}}))'
 check "a forged key is refused" rx_js_is "${forged/KEY/key: \"0\".repeat(64),}" '{"ok":false,"value":"pedido recusado"}'
 check "a request without a key is refused" rx_js_is "${forged/KEY/}" '{"ok":false,"value":"pedido recusado"}'
@@ -78,6 +82,12 @@ check "a non-string message is refused" \
   rx_js_is 'return await window.webkit.messageHandlers.kovatune.postMessage({op: "invoke"})' '{"ok":false,"value":"pedido recusado"}'
 sleep 0.5
 check "no command ran for the refused requests" bash -c "! grep -q forged '$work/opened.txt'"
+# The harness itself: an answer that comes after its request was given up on
+# (1 s here) must not be taken for the next request's.
+late=$(rx_js 'await new Promise((r) => setTimeout(r, 3000)); return "late"' 1)
+next=$(rx_js 'await new Promise((r) => setTimeout(r, 4000)); return "next"')
+check "a late answer is not taken for the next request's (got $late, then $next)" \
+  test "$late" = '"<no answer>"' -a "$next" = '"next"'
 check "only the fixed window operations exist" \
   rx_js_is 'return Object.keys(window.__KOVATUNE__.window).sort()' '["close","isMaximized","minimize","startDragging","toggleMaximize"]'
 check "the shell object cannot be replaced" \
@@ -109,39 +119,58 @@ check "is-maximized answers true" rx_js_is 'return await window.__KOVATUNE__.win
 rx_js 'window.__resized = 0; window.__KOVATUNE__.onResized(() => window.__resized++); return 0' >/dev/null
 rx_js 'await window.__KOVATUNE__.window.toggleMaximize(); return 0' >/dev/null
 check "restore gives 1440x900 centred" rx_wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900"
-sleep 0.3
-check "resized event reached the page" rx_js_is 'return window.__resized > 0' true
+check "resized event reached the page" \
+  rx_js_is 'for (let i = 0; i < 200 && !window.__resized; i++) await new Promise((r) => setTimeout(r, 100)); return window.__resized > 0' true
 check "is-maximized answers false" rx_js_is 'return await window.__KOVATUNE__.window.isMaximized()' false
 xdotool windowsize "$wid" 600 400
-sleep 1
-read -r _ _ w h <<<"$(rx_geometry)"
+# The window manager answers the request with the size it allows.
+for _ in $(seq 200); do
+  read -r _ _ w h <<<"$(rx_geometry)"
+  [ "${w}x$h" != 1440x900 ] && break
+  sleep 0.1
+done
 check "cannot go below 1100x680 (got ${w}x${h})" test "$w" -ge 1100 -a "$h" -ge 680
 xdotool windowsize "$wid" 1440 900
 xdotool windowmove "$wid" 240 90
-sleep 0.5
+rx_wait_geometry "240 90 1440 900" >/dev/null
 
 # A drag region placed by the test, with a button inside it.
 rx_js 'const d = document.createElement("div"); d.id = "e2e-drag"; d.setAttribute("data-drag-region", ""); d.style.cssText = "position:fixed;left:100px;top:100px;width:300px;height:60px;z-index:99999;background:#444"; const b = document.createElement("button"); b.textContent = "b"; b.style.cssText = "position:absolute;left:250px;top:10px;width:40px;height:40px"; d.append(b); document.body.append(d); window.__pageSaw = 0; document.addEventListener("mousedown", () => window.__pageSaw++); return 0' >/dev/null
 read -r x0 y0 _ _ <<<"$(rx_geometry)"
+wm_events=$work/wm-events.txt
+x_wm_grab_watch "$wm_events" rx_pids || echo "     xev on the window manager's check window did not start"
 drag() {  # drag FROM_X FROM_Y: press, then ten steps of (10, 6) px, then release
   xdotool mousemove --window "$wid" "$1" "$2" mousedown 1
-  sleep 0.3
   # The page's answer to the press arrives asynchronously; keep moving the
   # way a hand does so that a busy machine still sees motion after it.
   for _ in $(seq 10); do
     xdotool mousemove_relative -- 10 6
     sleep 0.1
   done
-  xdotool mouseup 1
-  sleep 0.5
 }
 drag 150 130
-read -r x1 y1 _ _ <<<"$(rx_geometry)"
-check "a press on a drag region moves the window" test "$x1" -gt "$x0" -a "$y1" -gt "$y0"
+# The move is the window manager's once it has the pointer; then it still
+# follows the last steps.
+x_wm_grabbed "$wm_events" 1 && for _ in 1 2 3; do xdotool mousemove_relative -- 10 6; sleep 0.1; done
+xdotool mouseup 1
+moved() {
+  for _ in $(seq 200); do
+    read -r x1 y1 _ _ <<<"$(rx_geometry)"
+    [ "$x1" -gt "$x0" ] && [ "$y1" -gt "$y0" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "a press on a drag region moves the window" moved
 check "the page did not see the drag-region press" rx_js_is 'return window.__pageSaw' 0
+rx_js 'window.__released = 0; document.addEventListener("mouseup", () => window.__released++); return 0' >/dev/null
 drag 370 130
+xdotool mouseup 1
+# The page's button had the press and the release: every step between is handled.
+rx_js 'for (let i = 0; i < 200 && !window.__released; i++) await new Promise((r) => setTimeout(r, 100)); return 0' >/dev/null
 read -r x2 y2 _ _ <<<"$(rx_geometry)"
-check "a press on a button inside it does not move the window" test "$x2" = "$x1" -a "$y2" = "$y1"
+check "a press on a button inside it does not move the window" \
+  test "$x2" = "$x1" -a "$y2" = "$y1" -a "$(grep -c 'mode NotifyGrab' "$wm_events")" = 1
 xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1
 check "a double press on a drag region toggles maximize" rx_wait_geometry "0 0 $screen_w $screen_h"
 xdotool mousemove --window "$wid" 150 130 click --repeat 2 --delay 80 1
@@ -153,21 +182,28 @@ if [ "$(rx_geometry)" = "0 0 $screen_w $screen_h" ]; then
   rx_wait_geometry "$(((screen_w - 1440) / 2)) $(((screen_h - 900) / 2)) 1440 900" >/dev/null || sleep 1
 fi
 read -r xr yr wr hr <<<"$(rx_geometry)"
+grabs=$(grep -c 'mode NotifyGrab' "$wm_events")
 xdotool mousemove --window "$wid" $((wr - 2)) $((hr / 2)) mousedown 1
-sleep 0.3
+x_wm_grabbed "$wm_events" $((grabs + 1))
 xdotool mousemove_relative -- 80 0
-sleep 0.3
 xdotool mouseup 1
-sleep 0.5
-read -r _ _ w3 _ <<<"$(rx_geometry)"
-check "the right edge resizes the frameless window ($wr -> $w3)" test "$w3" -gt "$wr"
+wider() {
+  for _ in $(seq 200); do
+    read -r _ _ w3 _ <<<"$(rx_geometry)"
+    [ "$w3" -gt "$wr" ] && return 0
+    sleep 0.1
+  done
+  echo "     width $wr -> $w3"
+  return 1
+}
+check "the right edge resizes the frameless window" wider
 
 # --- screenshot, close ---------------------------------------------------------
 rx_js 'document.getElementById("e2e-drag").remove(); await window.__KOVATUNE__.window.toggleMaximize(); await new Promise(r => setTimeout(r, 1500)); return 0' >/dev/null
 import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" "$out_dir/app-e2e.png"
 check "screenshot taken ($out_dir/app-e2e.png)" test -s "$out_dir/app-e2e.png"
 
-printf '%s\n' 'window.__KOVATUNE__.window.close(); return 0' >&"$rx_in"
+printf '%s\n' 'close window.__KOVATUNE__.window.close(); return 0' >&"$rx_in"
 rx_wait_exit
 status=$rx_status
 check "close ends the process with status 0 (got $status)" test "$status" = 0

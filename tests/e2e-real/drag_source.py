@@ -35,9 +35,17 @@ def on_end(_widget, _context):
     print("drag-end", flush=True)
 
 
+def on_press(*_):
+    print("pressed", flush=True)
+    return False  # the button still gets the press: the drag starts from it
+
+
+box.connect("button-press-event", on_press)
+box.connect("drag-begin", lambda *_: print("drag-begin", flush=True))
 box.connect("drag-data-get", on_get)
 box.connect("drag-end", on_end)
 window.connect("destroy", Gtk.main_quit)
+# Ready once the X server shows it: a press before that would miss it.
+window.connect("map-event", lambda *_: print("ready", flush=True))
 window.show_all()
-print("ready", flush=True)
 Gtk.main()

@@ -1,14 +1,15 @@
 # Shared by the real-app suite, the soak and the app benchmark: an Xvfb
-# display with openbox, and the real app started with its test automation
-# (KOVATUNE_TEST_AUTOMATION=1: one JavaScript function body per stdin line,
-# run in the page, answered by a "result {...}" line on stdout).
+# display with openbox, and the real app's test build started with its test
+# automation (KOVATUNE_TEST_AUTOMATION=1: one "ID BODY" line on stdin runs a
+# JavaScript function body in the page, answered by a "result ID {...}" line
+# on stdout).
 #
 # Source it, then: rx_start_x; rx_start_app [WRAPPER...]; rx_js BODY ...
 # Everything started here is ended by rx_cleanup (installed as EXIT trap).
 
 rx_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 rx_build=${KOVATUNE_BUILD_DIR:-$rx_root/build}
-rx_app=${KOVATUNE_APP:-$rx_build/src/host/app/kovatune-identificador}
+rx_app=${KOVATUNE_APP:-$rx_build/src/host/app/kovatune-identificador-test}
 rx_work=$(mktemp -d)
 . "$rx_root/tests/lib/x-display.sh"
 . "$rx_root/tests/lib/wait-exit.sh"
@@ -33,7 +34,7 @@ rx_need() {
 
 # Xvfb on a display it picks itself (no race with other suites), then openbox.
 rx_start_x() {
-  rx_need Xvfb openbox xdotool xprop xwininfo xdpyinfo jq
+  rx_need Xvfb openbox xdotool xprop xwininfo xdpyinfo xev jq
   X_DISPLAY_SIZE=${rx_screen_w}x${rx_screen_h} x_display_start "$rx_work" rx_pids ||
     { echo "Xvfb did not start"; cat "$rx_work/xvfb.log"; exit 1; }
 }
@@ -51,27 +52,33 @@ SH
 }
 
 # rx_start_app [WRAPPER...]: starts the app (optionally under a wrapper such
-# as strace) with an empty home of its own and the fake URL handler on PATH.
-# Sets rx_app_pid (the wrapper's pid when wrapped), rx_in, rx_out.
+# as strace) with an empty home and temp folder of its own (the scan reads the
+# temp folder: the machine's /tmp may hold millions of entries) and the fake
+# URL handler on PATH. Sets rx_app_pid (the wrapper's pid when wrapped),
+# rx_in, rx_out.
 rx_start_app() {
-  [ -x "$rx_app" ] || { echo "$rx_app is not built"; exit 1; }
+  [ -x "$rx_app" ] || { echo "$rx_app is not built (scripts/build.sh builds it)"; exit 1; }
   rx_home=$rx_work/home
-  mkdir -p "$rx_home"
+  mkdir -p "$rx_home" "$rx_work/tmp"
   rx_fake_url_handler
   rx_start_ms=$(date +%s%3N)
   coproc RXAPP {
     exec env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$rx_home" \
-      PATH="$rx_work/bin:$PATH" KOVATUNE_TEST_AUTOMATION=1 "$@" "$rx_app" 2>"$rx_work/app.stderr"
+      TMPDIR="$rx_work/tmp" PATH="$rx_work/bin:$PATH" KOVATUNE_TEST_AUTOMATION=1 \
+      "$@" "$rx_app" 2>"$rx_work/app.stderr"
   }
   rx_app_pid=$RXAPP_PID
   rx_pids+=("$rx_app_pid")
   exec {rx_in}>&"${RXAPP[1]}" {rx_out}<&"${RXAPP[0]}"
 }
 
-# Reads app output until a line starts with PREFIX; prints the rest of it.
+# Reads app output until a line starts with PREFIX, for at most SECONDS in
+# all; prints the rest of that line. Other lines (an answer to an earlier
+# request that was given up on) are passed over.
 rx_expect() {
-  local prefix=$1 timeout=${2:-30} line
-  while IFS= read -r -t "$timeout" -u "$rx_out" line; do
+  local prefix=$1 deadline=$((SECONDS + ${2:-30})) line
+  while [ "$SECONDS" -lt "$deadline" ] &&
+    IFS= read -r -t "$((deadline - SECONDS))" -u "$rx_out" line; do
     if [[ $line == "$prefix "* ]]; then
       printf '%s\n' "${line#"$prefix "}"
       return 0
@@ -81,11 +88,14 @@ rx_expect() {
 }
 
 # Runs one async function body in the page; prints its JSON value (sorted).
+# Each request carries an id of its own (microseconds since the epoch: calls
+# in $(...) cannot share a counter) and only the answer with that id is taken,
+# so one answer that came too late fails one check, not all the later ones.
 rx_js() {
-  # One line per body: the automation reads line by line.
-  printf '%s\n' "${1//$'\n'/ }" >&"$rx_in"
-  local reply
-  reply=$(rx_expect result "${2:-30}") || { echo '"<no answer>"'; return 1; }
+  local id=${EPOCHREALTIME//[!0-9]/} reply
+  # One line per request: the automation reads line by line.
+  printf '%s %s\n' "$id" "${1//$'\n'/ }" >&"$rx_in"
+  reply=$(rx_expect "result $id" "${2:-30}") || { echo '"<no answer>"'; return 1; }
   jq -cS 'if .ok then .value else {error: .error} end' <<<"$reply"
 }
 
@@ -135,9 +145,9 @@ rx_geometry() {  # "X Y W H" of the app window (no frame: outer = inner)
     "$(awk '/^ *Height:/ {print $2}' <<<"$info")"
 }
 
-rx_wait_geometry() {  # up to 5 s for the window manager
+rx_wait_geometry() {  # up to 20 s for the window manager
   local g
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     g=$(rx_geometry)
     [ "$g" = "$1" ] && return 0
     sleep 0.1
@@ -146,8 +156,9 @@ rx_wait_geometry() {  # up to 5 s for the window manager
   return 1
 }
 
-# Waits (bounded) for the dashboard; prints the page's clock (ms since the
-# epoch) at the moment it appeared.
+# Waits (bounded, 120 s unless told: the first scan of a big machine under
+# strace on a loaded one) for the dashboard; prints the page's clock (ms since
+# the epoch) at the moment it appeared.
 rx_wait_dashboard() {
   rx_js 'if (document.querySelector(".top")) return window.__rxShown || Date.now();
     return await new Promise((done) => {
@@ -155,7 +166,7 @@ rx_wait_dashboard() {
       const obs = new MutationObserver(seen);
       obs.observe(document, {childList: true, subtree: true});
       seen();
-    })' "${1:-60}"
+    })' "${1:-120}"
 }
 
 # Process tree figures, summed over a pid and all its descendants.

@@ -26,7 +26,7 @@ check "page finishes loading on the private origin" test "${loaded#* }" = "kovat
 rx_find_window || { echo "window not found"; failed=$((failed + 1)); rx_finish; }
 
 # --- start-up: the three calls answered, the dashboard with real data ---------
-shown=$(rx_wait_dashboard 60)
+shown=$(rx_wait_dashboard 120)
 check "the dashboard replaces the loading screen" test -n "$shown" -a "$shown" != '"<no answer>"'
 shown_s=$SECONDS
 
@@ -76,18 +76,17 @@ click() {  # click CSS-SELECTOR: a real pointer click at the element's centre
   local xy
   # Waits for the element (React may still be rendering it) and scrolls it into
   # view at once: the page's smooth scrolling would still be moving it.
-  xy=$(rx_js "let e = null; for (let i = 0; i < 50 && !(e = document.querySelector($(jq -Rn --arg s "$1" '$s'))); i++)
+  xy=$(rx_js "let e = null; for (let i = 0; i < 200 && !(e = document.querySelector($(jq -Rn --arg s "$1" '$s'))); i++)
       await new Promise((r) => setTimeout(r, 100));
     if (!e) return null;
     e.scrollIntoView({block: \"center\", behavior: \"instant\"}); await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]")
   [ "$xy" != null ] || { echo "     no element $1"; return 1; }
   xdotool mousemove --window "$rx_wid" "$(jq '.[0]' <<<"$xy")" "$(jq '.[1]' <<<"$xy")" click 1
-  sleep 0.4
 }
 opened_links() { awk '$0 != "--"' "$rx_work/opened.txt"; }
-wait_opened() {  # wait_opened COUNT: up to 10 s
-  for _ in $(seq 100); do
+wait_opened() {  # wait_opened COUNT: up to 20 s
+  for _ in $(seq 200); do
     [ "$(grep -c '^--$' "$rx_work/opened.txt")" -ge "$1" ] && return 0
     sleep 0.1
   done
@@ -95,9 +94,9 @@ wait_opened() {  # wait_opened COUNT: up to 10 s
 }
 
 click ".send .btn-wa"
-message=$(rx_js 'for (let i = 0; i < 50 && !document.querySelector(".m-send pre.msg"); i++)
+message=$(rx_js 'for (let i = 0; i < 200 && !document.querySelector(".m-send pre.msg"); i++)
     await new Promise((r) => setTimeout(r, 100));
-  return document.querySelector(".m-send pre.msg")?.textContent ?? null' 10)
+  return document.querySelector(".m-send pre.msg")?.textContent ?? null' 30)
 check "the WhatsApp send modal shows the analysis" test "$(jq 'type == "string" and length > 100' <<<"$message")" = true
 want=$(rx_js 'const m = document.querySelector(".m-send pre.msg").textContent; return ["https://wa.me/", "?text=" + encodeURIComponent(m)]')
 click ".m-send .m-acts .btn-wa"
@@ -127,15 +126,23 @@ check "refused links started nothing" test "$(grep -c '^--$' "$rx_work/opened.tx
 # --- zoom keys and Ctrl+wheel ------------------------------------------------------
 zoom_state='return [innerWidth, innerHeight, devicePixelRatio, visualViewport.scale, document.documentElement.clientWidth]'
 z0=$(rx_js "$zoom_state")
+# The page notes the wheel turns and keys it gets: once it has seen the last
+# of them, the window has handled them all (a zoom included).
+rx_js 'window.__seen = {wheel: 0, codes: []}; addEventListener("wheel", () => window.__seen.wheel++, true);
+  addEventListener("keydown", (e) => window.__seen.codes.push(e.code), true); return 0' >/dev/null
+seen() {  # seen JS-CONDITION: up to 20 s for the page to have had those events
+  rx_js "for (let i = 0; i < 200 && !($1); i++) await new Promise((r) => setTimeout(r, 100)); return $1" 30 | grep -qx true ||
+    echo "     the page has not seen: $1 ($(rx_js 'return window.__seen'))"
+}
 xdotool mousemove --window "$rx_wid" 900 500
 xdotool keydown ctrl click 4 click 4 click 4 click 5 keyup ctrl
-sleep 0.5
+seen 'window.__seen.wheel >= 4'
 check "Ctrl+wheel does not zoom" rx_js_is "$zoom_state" "$z0"
 xdotool key --window "$rx_wid" ctrl+equal ctrl+plus ctrl+shift+equal ctrl+KP_Add
-sleep 0.5
+seen 'window.__seen.codes.includes("NumpadAdd")'
 check "Ctrl+= and Ctrl++ do not zoom" rx_js_is "$zoom_state" "$z0"
 xdotool key --window "$rx_wid" ctrl+minus ctrl+KP_Subtract ctrl+0
-sleep 0.5
+seen 'window.__seen.codes.includes("Digit0")'
 check "Ctrl+- and Ctrl+0 do not zoom" rx_js_is "$zoom_state" "$z0"
 
 # --- a real file drop (X drag and drop from a GTK drag source) ----------------------
@@ -144,22 +151,23 @@ rx_js 'window.__drops = []; for (const t of ["dragenter", "dragover", "drop"]) w
 /usr/bin/python3 "$(dirname "$0")/drag_source.py" "$rx_work/dropped.txt" >"$rx_work/drag.out" 2>"$rx_work/drag.err" &
 drag_pid=$!
 rx_pids+=("$drag_pid")
-for _ in $(seq 50); do grep -qs ready "$rx_work/drag.out" && break; sleep 0.1; done
-sleep 0.5
+drag_said() {  # drag_said WORD: up to 20 s for the drag source to print it
+  for _ in $(seq 200); do grep -qsx "$1" "$rx_work/drag.out" && return 0; sleep 0.1; done
+  echo "     the drag source did not say $1"
+  return 1
+}
+drag_said ready
 # Press on the source, pass GTK's drag threshold slowly, then carry the file
 # over the middle of the page and let go.
-xdotool mousemove 60 60
-sleep 0.3
-xdotool mousedown 1
-sleep 0.3
+xdotool mousemove 60 60 mousedown 1
+drag_said pressed
 for _ in 1 2 3 4 5; do xdotool mousemove_relative 4 4; sleep 0.1; done
+drag_said drag-begin
 for step in $(seq 1 12); do xdotool mousemove $((80 + step * 68)) $((80 + step * 35)); sleep 0.05; done
-sleep 0.5
 xdotool mousemove 905 505
 sleep 0.5
 xdotool mouseup 1
-for _ in $(seq 30); do grep -qs drag-end "$rx_work/drag.out" && break; sleep 0.1; done
-sleep 1
+drag_said drag-end
 check "a file was dragged over the page and released" grep -qs drag-end "$rx_work/drag.out"
 echo "     page saw: $(rx_js 'return [...new Set(window.__drops)]')"
 check "a file drop does not navigate" \
@@ -182,7 +190,7 @@ restored="$(((rx_screen_w - 1440) / 2)) $(((rx_screen_h - 900) / 2)) 1440 900"
 check "starts maximized" rx_wait_geometry "$full"
 click '.wbtns button[title="Restaurar"]'
 check "the restore button gives the 1440x900 window" rx_wait_geometry "$restored"
-check "the button now offers to maximize" rx_js_is 'for (let i = 0; i < 30 && !document.querySelector(".wbtns button[title=\"Maximizar\"]"); i++) await new Promise((r) => setTimeout(r, 100)); return !!document.querySelector(".wbtns button[title=\"Maximizar\"]")' true
+check "the button now offers to maximize" rx_js_is 'for (let i = 0; i < 200 && !document.querySelector(".wbtns button[title=\"Maximizar\"]"); i++) await new Promise((r) => setTimeout(r, 100)); return !!document.querySelector(".wbtns button[title=\"Maximizar\"]")' true
 click '.wbtns button[title="Maximizar"]'
 check "the maximize button maximizes" rx_wait_geometry "$full"
 fill=$(rx_js 'const r = document.querySelector(".top-fill").getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]')
@@ -192,10 +200,10 @@ fill=$(rx_js 'const r = document.querySelector(".top-fill").getBoundingClientRec
 xdotool mousemove --window "$rx_wid" "$(jq '.[0]' <<<"$fill")" "$(jq '.[1]' <<<"$fill")" click --repeat 2 --delay 80 1
 check "and again maximizes" rx_wait_geometry "$full"
 click '.wbtns button[title="Minimizar"]'
-hidden() { for _ in $(seq 50); do xprop -id "$rx_wid" _NET_WM_STATE | grep -q HIDDEN && return 0; sleep 0.1; done; return 1; }
+hidden() { for _ in $(seq 200); do xprop -id "$rx_wid" _NET_WM_STATE | grep -q HIDDEN && return 0; sleep 0.1; done; return 1; }
 check "the minimize button minimizes" hidden
 xdotool windowactivate --sync "$rx_wid" 2>/dev/null || xdotool windowmap "$rx_wid"
-sleep 1
+for _ in $(seq 200); do xprop -id "$rx_wid" _NET_WM_STATE | grep -q HIDDEN || break; sleep 0.1; done
 check "the window comes back maximized" rx_wait_geometry "$full"
 
 click '.wbtns button[title="Fechar"]'

@@ -29,3 +29,35 @@ x_display_start() {
   # openbox manages new windows a moment after its check window appears.
   sleep 1
 }
+
+# A move or resize the window manager takes over (from a client's
+# _NET_WM_MOVERESIZE) starts with its pointer grab on its check window
+# (_NET_SUPPORTING_WM_CHECK), which then gets an EnterNotify in mode
+# NotifyGrab: that is its acknowledgement, however loaded the machine.
+# x_wm_grab_watch FILE PID-ARRAY-NAME: xev records that window's events in
+# FILE (its pid goes into the named array); returns once xev listens, which a
+# property change on the window shows, or non-zero after 30 s.
+x_wm_grab_watch() {
+  local file=$1
+  local -n watchers=$2
+  local wm
+  wm=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{print $NF}')
+  : >"$file"
+  xev -id "$wm" -event mouse -event property >"$file" 2>&1 &
+  watchers+=($!)
+  for _ in $(seq 300); do
+    xprop -id "$wm" -f _KOVATUNE_TEST_PING 8s -set _KOVATUNE_TEST_PING listening
+    grep -q PropertyNotify "$file" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# x_wm_grabbed FILE [COUNT]: up to 30 s for the COUNT-th grab (default 1).
+x_wm_grabbed() {
+  for _ in $(seq 300); do
+    [ "$(grep -c 'mode NotifyGrab' "$1")" -ge "${2:-1}" ] && return 0
+    sleep 0.1
+  done
+  echo "     the window manager did not take the pointer over"
+  return 1
+}

@@ -18,7 +18,7 @@ if dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null | grep -q '^.i'; th
   echo "deb-package: $pkg is already installed here; remove it first (apt-get purge $pkg)"
   exit 1
 fi
-rx_need lintian appstreamcli desktop-file-validate gtk-launch identify
+rx_need lintian appstreamcli desktop-file-validate gtk-launch identify dpkg-shlibdeps file
 
 # --- build -------------------------------------------------------------------
 cmake --build "$rx_build" --target package >"$rx_work/cpack.log" 2>&1 ||
@@ -53,6 +53,19 @@ depends_from_binary() {
   done
 }
 check "runtime dependencies come from the linked libraries" depends_from_binary
+# The page automation the suites drive the test build through is not in the
+# packaged program at all: not even the name of the variable that turns it on
+# (the test build beside it, which has it, shows the check can see it).
+no_automation() {
+  dpkg-deb -x "$deb" "$rx_work/no-automation"
+  if grep -aq KOVATUNE_TEST_AUTOMATION "$rx_work/no-automation/usr/bin/$pkg"; then
+    echo "     the packaged program reads KOVATUNE_TEST_AUTOMATION"
+    return 1
+  fi
+  grep -aq KOVATUNE_TEST_AUTOMATION "$rx_app" ||
+    { echo "     $rx_app (the test build) lacks it too: the check sees nothing"; return 1; }
+}
+check "the packaged program has no page automation" no_automation
 
 # Tags that stay, each for its reason (see README, "Debian package").
 lintian_clean() {

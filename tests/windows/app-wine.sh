@@ -35,7 +35,7 @@ give_up() {
   echo "FAIL $1"
   finish
 }
-for tool in Xvfb openbox xdotool xwininfo xprop xdpyinfo jq cmp; do
+for tool in Xvfb openbox xdotool xwininfo xprop xdpyinfo xev jq cmp; do
   command -v "$tool" >/dev/null || give_up "$tool is missing (scripts/apt-packages.txt lists its package)"
 done
 for file in "$app" "$standin" "$url_logger" "$dist/index.html"; do
@@ -297,17 +297,28 @@ check "restored from minimized: the web view is visible again" last_visible_is t
 
 # startDragging while the button is held: the window follows the pointer.
 check "toggleMaximize restores again" answer_is toggleMaximize 105 null
-# (restored to the size it was last given, the minimum)
-for _ in $(seq 50); do
-  [ "$(geometry)" != "0 0 $sw $sh" ] && break
+# (restored to the size it was last given, the minimum) Settled once three
+# readings in a row agree.
+settled=0 last=
+for _ in $(seq 200); do
+  g=$(geometry)
+  if [ "$g" != "0 0 $sw $sh" ] && [ "$g" = "$last" ]; then
+    settled=$((settled + 1))
+    [ "$settled" -ge 2 ] && break
+  else
+    settled=0
+  fi
+  last=$g
   sleep 0.1
 done
-sleep 0.5
 read -r x0 y0 w0 h0 < <(geometry)
+# The window manager takes the move over from Wine: its pointer grab is the
+# acknowledgement to wait for (tests/lib/x-display.sh).
+wm_events=$logs/machine/wm-events.txt
+x_wm_grab_watch "$wm_events" pids || echo "     xev on the window manager's check window did not start"
 xdotool mousemove $((x0 + 400)) $((y0 + 300)) mousedown 1
 check "startDragging answers" answer_is startDragging 106 null
-# The window manager takes the move over from Wine a moment later.
-sleep 0.3
+check "the window manager takes the move over (its pointer grab)" x_wm_grabbed "$wm_events"
 for step in 1 2 3 4 5; do
   xdotool mousemove $((x0 + 400 + step * 20)) $((y0 + 300 + step * 10))
   sleep 0.1

@@ -143,7 +143,9 @@ class GtkShell final : public ShellBackend {
     build_web_context();
     build_window();
     build_web_view();
+#ifdef KOVATUNE_TEST_AUTOMATION
     if (automation_) start_automation();
+#endif
     // A polite stop (logout, Ctrl+C in a terminal) closes the window the
     // normal way, so the process still ends with status 0.
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -168,9 +170,15 @@ class GtkShell final : public ShellBackend {
   }
 
  private:
+  // Only test builds can be driven from outside; the program users run
+  // ignores the variable.
   static bool is_automation_requested() {
+#ifdef KOVATUNE_TEST_AUTOMATION
     const char* flag = std::getenv("KOVATUNE_TEST_AUTOMATION");
     return flag != nullptr && std::strcmp(flag, "1") == 0;
+#else
+    return false;
+#endif
   }
 
   // --- web context and private origin ------------------------------------
@@ -371,6 +379,7 @@ class GtkShell final : public ShellBackend {
                        return static_cast<GtkShell*>(self)->on_motion(event);
                      }),
                      this);
+#ifdef KOVATUNE_TEST_AUTOMATION
     g_signal_connect(view_, "load-changed",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
                        auto* shell = static_cast<GtkShell*>(self);
@@ -382,6 +391,7 @@ class GtkShell final : public ShellBackend {
                        }
                      }),
                      this);
+#endif
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -594,10 +604,12 @@ class GtkShell final : public ShellBackend {
     pending.answer(true, "null");
   }
 
-  // --- test automation (KOVATUNE_TEST_AUTOMATION=1 only) -------------------
-  // Reads one JavaScript function body per line on stdin, runs it in the page
-  // (awaiting a returned promise) and prints "result {...}" on stdout.
-
+  // --- test automation (test builds, KOVATUNE_TEST_AUTOMATION=1 only) -------
+  // Reads one request per line on stdin, "ID BODY": BODY is a JavaScript
+  // function body run in the page (a returned promise is awaited); the answer
+  // is printed on stdout as "result ID {...}", so that a caller which gave up
+  // waiting for one answer still matches the later ones to their requests.
+#ifdef KOVATUNE_TEST_AUTOMATION
   void start_automation() {
     GIOChannel* channel = g_io_channel_unix_new(0);
     stdin_watch_ = g_io_add_watch(
@@ -613,34 +625,51 @@ class GtkShell final : public ShellBackend {
             return G_SOURCE_REMOVE;
           }
           GCharPtr owned(line);
-          if (shell->view_ != nullptr && length > 0) shell->run_automation_line(owned.get());
+          if (shell->view_ != nullptr && length > 0) {
+            shell->run_automation_line(std::string_view(owned.get(), length));
+          }
           return G_SOURCE_CONTINUE;
         },
         this);
     g_io_channel_unref(channel);
   }
 
-  void run_automation_line(const char* body) {
+  void run_automation_line(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    const std::size_t space = line.find(' ');
+    auto id = std::make_unique<std::string>(line.substr(0, space));
+    const bool id_ok = !id->empty() && id->find_first_not_of(
+                                           "0123456789abcdefghijklmnopqrstuvwxyz"
+                                           "ABCDEFGHIJKLMNOPQRSTUVWXYZ_-") == std::string::npos;
+    if (!id_ok || space == std::string_view::npos) {
+      std::printf("result - {\"ok\":false,\"error\":\"expected: ID BODY\"}\n");
+      std::fflush(stdout);
+      return;
+    }
+    const std::string body(line.substr(space + 1));
     webkit_web_view_call_async_javascript_function(
-        view_, body, -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* object, GAsyncResult* result, gpointer) {
+        view_, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+          const std::unique_ptr<std::string> request_id(static_cast<std::string*>(data));
           GError* error = nullptr;
           JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
               WEBKIT_WEB_VIEW(object), result, &error);
           if (value == nullptr) {
-            std::printf("result {\"ok\":false,\"error\":%s}\n",
+            std::printf("result %s {\"ok\":false,\"error\":%s}\n", request_id->c_str(),
                         to_json_string(error != nullptr ? error->message : "?").c_str());
             if (error != nullptr) g_error_free(error);
           } else {
             GCharPtr json(jsc_value_is_undefined(value) ? g_strdup("null")
                                                         : jsc_value_to_json(value, 0));
-            std::printf("result {\"ok\":true,\"value\":%s}\n", json ? json.get() : "null");
+            std::printf("result %s {\"ok\":true,\"value\":%s}\n", request_id->c_str(),
+                        json ? json.get() : "null");
             g_object_unref(value);
           }
           std::fflush(stdout);
         },
-        nullptr);
+        id.release());
   }
+#endif
 
   struct Press {
     bool held = false;
