@@ -1,6 +1,10 @@
 #include "common/json_records.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "common/json.hpp"
 #include "common/text.hpp"
@@ -18,6 +22,61 @@ long escape_at(std::string_view s, std::size_t at) {
     v = v * 16 + h;
   }
   return v;
+}
+
+bool is_number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// The values JSON has no spelling for that writers emit all the same
+// (Python's json.dump writes NaN and Infinity; a number may overflow a
+// double), each made null outside strings so that one value is lost rather
+// than the rest of the document. nullopt when there is none.
+std::optional<std::string> null_non_finite(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    std::size_t end = i;
+    for (std::string_view word : {"NaN", "Infinity", "-Infinity"}) {
+      if (rest.starts_with(word)) end = i + word.size();
+    }
+    if (end == i && (c == '-' || (c >= '0' && c <= '9'))) {
+      while (end < text.size() && is_number_char(text[end])) ++end;
+      const std::string_view number = text.substr(i, end - i);
+      // Only an exponent or more digits than a double spans can overflow; a
+      // number longer than any double's spelling is not converted at all.
+      const bool may_overflow =
+          number.find_first_of("eE") != std::string_view::npos || number.size() > 309;
+      if (!may_overflow || (number.size() <= 400 &&
+                            std::isfinite(std::strtod(std::string(number).c_str(), nullptr)))) {
+        i = end - 1;
+        continue;
+      }
+    }
+    if (end == i) continue;
+    out.append(text.substr(copied, i - copied));
+    out += "null";
+    copied = end;
+    i = end - 1;
+  }
+  if (copied == 0) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
 }
 
 bool is_high(long v) { return v >= 0xD800 && v <= 0xDBFF; }
@@ -190,7 +249,9 @@ std::string repair_json_text(std::string text) {
 bool for_each_record(std::string text, const Shape& shape,
                      const std::function<void(const Record&)>& each) {
   RecordReader reader(shape, each);
-  return Json::sax_parse(repair_json_text(std::move(text)), &reader);
+  text = repair_json_text(std::move(text));
+  if (auto finite = null_non_finite(text)) text = std::move(*finite);
+  return Json::sax_parse(text, &reader);
 }
 
 }  // namespace kovatune::json_records

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "common/mounts.hpp"
 #include "common/text.hpp"
 #include "probes/sys_info/linux/collector.hpp"
 #include "probes/sys_info/sys_info.hpp"
@@ -20,7 +21,9 @@ std::optional<std::string> computer_name() {
 }  // namespace
 
 Json raw_inventory() {
-  const inventory::linux_host::SystemFileSystemFacts facts;
+  // A volume whose disk is gone (an ntfs-3g mount without its device) may
+  // never answer statvfs; it is left out rather than holding the answer.
+  const inventory::linux_host::SystemFileSystemFacts facts({}, fs::bounded_statvfs);
   return inventory::linux_host::collect({{}, &facts, computer_name()});
 }
 
