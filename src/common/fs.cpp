@@ -130,7 +130,8 @@ std::optional<std::string> read_text(const std::filesystem::path& path, std::siz
   out.resize(std::min(want, std::size_t{4096}));
   std::size_t used = 0;
   while (used < want) {
-    if (used == out.size()) out.resize(std::min(want, out.size() * 2));
+    // Past a first chunk of text, the rest of the stated length at once.
+    if (used == out.size()) out.resize(stated > 0 ? want : std::min(want, out.size() * 2));
     const ssize_t got = read_some(fd.get(), out.data() + used, out.size() - used);
     if (got < 0) return std::nullopt;
     if (got == 0) break;

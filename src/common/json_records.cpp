@@ -28,26 +28,38 @@ bool is_number_char(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-// The values JSON has no spelling for that writers emit all the same
-// (Python's json.dump writes NaN and Infinity; a number may overflow a
-// double), each made null outside strings so that one value is lost rather
-// than the rest of the document. nullopt when there is none.
-std::optional<std::string> null_non_finite(std::string_view text) {
+// Two things launcher files hold that would end the read of every later
+// record, both rewritten outside the document reader: values JSON has no
+// spelling for that writers emit all the same (Python's json.dump writes NaN
+// and Infinity; a number may overflow a double) become null, and a string
+// longer than kMaxString is cut there, so a name of many megabytes costs no
+// copy of itself. nullopt when the text needs neither.
+constexpr std::size_t kMaxString = 64u << 10;
+
+std::optional<std::string> tidy_values(std::string_view text) {
   std::string out;
-  std::size_t copied = 0;
-  bool in_string = false;
+  std::size_t copied = 0;  // text before this is in `out`
+  auto replace = [&](std::size_t from, std::size_t to, std::string_view with) {
+    out.append(text.substr(copied, from - copied));
+    out += with;
+    copied = to;
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
     if (c == '"') {
-      in_string = true;
+      // A string: escapes are whole units, "\uXXXX" included, so a cut never
+      // leaves a dangling backslash or half an escape.
+      std::size_t j = i + 1;
+      while (j < text.size() && text[j] != '"' && j - i - 1 < kMaxString) {
+        j += text[j] != '\\' ? 1 : (j + 1 < text.size() && text[j + 1] == 'u') ? 6 : 2;
+      }
+      if (j < text.size() && text[j] != '"') {
+        std::size_t end = j;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        replace(std::min(j, text.size()), std::min(end, text.size()), "");
+        j = end;
+      }
+      i = std::min(j, text.size());
       continue;
     }
     const std::string_view rest = text.substr(i);
@@ -69,9 +81,7 @@ std::optional<std::string> null_non_finite(std::string_view text) {
       }
     }
     if (end == i) continue;
-    out.append(text.substr(copied, i - copied));
-    out += "null";
-    copied = end;
+    replace(i, end, "null");
     i = end - 1;
   }
   if (copied == 0) return std::nullopt;
@@ -249,8 +259,8 @@ std::string repair_json_text(std::string text) {
 bool for_each_record(std::string text, const Shape& shape,
                      const std::function<void(const Record&)>& each) {
   RecordReader reader(shape, each);
+  if (auto tidy = tidy_values(text)) text = std::move(*tidy);
   text = repair_json_text(std::move(text));
-  if (auto finite = null_non_finite(text)) text = std::move(*finite);
   return Json::sax_parse(text, &reader);
 }
 

@@ -143,10 +143,6 @@ int statvfs_within(const char* path, struct statvfs* out, std::chrono::milliseco
   return shared->rc;
 }
 
-int bounded_statvfs(const char* path, struct statvfs* out) {
-  return statvfs_within(path, out, std::chrono::milliseconds(1500));
-}
-
 PathGuard::PathGuard(std::shared_ptr<const MountTable> table, std::chrono::milliseconds bound,
                      StatvfsCall call)
     : table_(table ? std::move(table) : std::make_shared<const MountTable>()),

@@ -57,9 +57,6 @@ class MountTable {
 int statvfs_within(const char* path, struct statvfs* out, std::chrono::milliseconds bound,
                    StatvfsCall call = ::statvfs);
 
-// The standard bound of statvfs_within for the probes' own calls.
-int bounded_statvfs(const char* path, struct statvfs* out);
-
 // Decides which paths the probes may touch. Local file systems always;
 // remote ones only after their mount point has answered a statvfs within
 // `bound` (asked once per mount); pseudo ones are reached by their known

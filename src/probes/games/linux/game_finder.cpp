@@ -1,6 +1,7 @@
 #include "probes/games/linux/game_finder.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,8 +128,16 @@ class Finder {
     return read_text(file, limit, budget_);
   }
 
+  // `in_real_folder`: the file's folder is a real path already, so only a
+  // link as the file itself needs resolving (one lstat for the thousands of
+  // entries of a folder).
   std::optional<std::string> read_text(const sfs::path& file, std::size_t limit,
-                                       kovatune::fs::ReadBudget& budget) {
+                                       kovatune::fs::ReadBudget& budget,
+                                       bool in_real_folder = false) {
+    struct stat st {};
+    if (in_real_folder && ::lstat(file.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+      return kovatune::fs::read_text(file, limit, &budget);
+    }
     auto real = real_path(file);
     if (!real) return std::nullopt;
     return kovatune::fs::read_text(*real, limit, &budget);
@@ -221,7 +230,7 @@ class Finder {
     for (const auto& library : libraries) {
       for (const auto& file : sorted_file_names(library)) {
         if (!file.starts_with("appmanifest_") || !file.ends_with(".acf")) continue;
-        auto text = read_text(library / file, kSmallFile);
+        auto text = read_text(library / file, kSmallFile, budget_, true);
         if (!text) continue;
         std::optional<std::string_view> first;
         each_vdf_value(*text, "name", [&](std::string_view name) {
@@ -495,12 +504,13 @@ class Finder {
       for (sfs::directory_iterator it(dir, ec), end; !ec && it != end && names++ < kMaxDesktopNames;
            it.increment(ec)) {
         const auto& path = it->path();
+        // The walk stays on the folder's own file system (a link to "/"
+        // would otherwise reach /proc, /sys and every other disk), and a
+        // mount point is not even looked at: its own stat may never end.
+        if (guard_.is_mount_point(path.native())) continue;
         std::error_code type_ec;
         const auto type = it->symlink_status(type_ec).type();
-        // The walk stays on the folder's own file system (a link to "/"
-        // would otherwise reach /proc, /sys and every other disk).
-        if (depth < kMaxDesktopDepth && type == sfs::file_type::directory &&
-            !guard_.is_mount_point(path.native())) {
+        if (depth < kMaxDesktopDepth && type == sfs::file_type::directory) {
           pending.emplace_back(path, depth + 1);
         }
         if (path.extension() != ".desktop") continue;
@@ -512,7 +522,7 @@ class Finder {
     std::sort(files.begin(), files.end());
     for (auto& [id, path] : files) {
       if (!seen_ids.insert(id).second) continue;
-      auto text = read_text(path, kSmallFile, budget);
+      auto text = read_text(path, kSmallFile, budget, true);
       if (!text) continue;
       if (auto entry = parse_desktop_entry(*text)) {
         entry->id = id.substr(0, id.size() - std::string_view(".desktop").size());

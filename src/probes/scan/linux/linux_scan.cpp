@@ -490,7 +490,10 @@ std::int64_t count_autostart(const Environment& env) {
       if (!seen.insert(name).second) continue;  // an earlier folder's entry wins
       // A NUL makes the file junk; its text is not read past it.
       bool junk = false;
-      const auto file = guard.real_path(*folder / name);
+      // Only a link needs resolving: the folder is a real path already.
+      struct stat st {};
+      auto file = std::make_optional(*folder / name);
+      if (::lstat(file->c_str(), &st) != 0 || S_ISLNK(st.st_mode)) file = guard.real_path(*file);
       if (!file) continue;
       const auto text = fs::read_text(*file, 1u << 20, &budget, &junk);
       if (text && !junk && starts_at_login(*text)) ++count;

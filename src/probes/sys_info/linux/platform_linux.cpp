@@ -1,6 +1,5 @@
 #include <cstdlib>
 
-#include "common/mounts.hpp"
 #include "common/text.hpp"
 #include "probes/sys_info/linux/collector.hpp"
 #include "probes/sys_info/sys_info.hpp"
@@ -23,7 +22,8 @@ std::optional<std::string> computer_name() {
 Json raw_inventory() {
   // A volume whose disk is gone (an ntfs-3g mount without its device) may
   // never answer statvfs; it is left out rather than holding the answer.
-  const inventory::linux_host::SystemFileSystemFacts facts({}, fs::bounded_statvfs);
+  const inventory::linux_host::SystemFileSystemFacts facts({}, ::statvfs,
+                                                           std::chrono::milliseconds(1500));
   return inventory::linux_host::collect({{}, &facts, computer_name()});
 }
 
