@@ -738,7 +738,8 @@ std::optional<VolumeSpace> SystemFileSystemFacts::space(const std::string& mount
     using namespace std::chrono;
     const auto now = steady_clock::now();
     if (!space_deadline_) space_deadline_ = now + *space_bound_;
-    const auto left = std::max(milliseconds(100), duration_cast<milliseconds>(*space_deadline_ - now));
+    const auto left =
+        std::max(milliseconds(100), duration_cast<milliseconds>(*space_deadline_ - now));
     struct statvfs info {};
     if (fs::statvfs_within(fs::under(root_, mount_point).c_str(), &info, left, statvfs_) != 0)
       return std::nullopt;
