@@ -62,6 +62,7 @@ std::optional<std::string> tidy_values(std::string_view text) {
       i = std::min(j, text.size());
       continue;
     }
+    if (c != 'N' && c != 'I' && c != '-' && (c < '0' || c > '9')) continue;
     const std::string_view rest = text.substr(i);
     std::size_t end = i;
     for (std::string_view word : {"NaN", "Infinity", "-Infinity"}) {
