@@ -24,5 +24,7 @@ struct FileSystemSpace {
 // call fails.
 std::optional<FileSystemSpace> file_system_space(const std::filesystem::path& path,
                                                  StatvfsCall call = ::statvfs);
+// The same from an answer already had.
+FileSystemSpace file_system_space(const struct statvfs& info);
 
 }  // namespace kovatune::fs

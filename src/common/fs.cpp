@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #ifdef _WIN32
 #include <fstream>
@@ -36,6 +37,23 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
   if (in.bad()) return std::nullopt;
   if (out.size() > limit) out.resize(limit);
   return out;
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path, std::size_t limit,
+                                     ReadBudget* budget, bool* ended_at_nul) {
+  if (ended_at_nul) *ended_at_nul = false;
+  if (budget) {
+    if (budget->left() == 0) return std::nullopt;
+    limit = std::min(limit, budget->left());
+  }
+  auto text = read_file(path, limit);
+  if (!text) return std::nullopt;
+  if (const auto nul = text->find('\0'); nul != std::string::npos) {
+    text->resize(nul);
+    if (ended_at_nul) *ended_at_nul = true;
+  }
+  if (budget) budget->spend(text->size());
+  return text;
 }
 
 #else
@@ -92,6 +110,41 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::siz
     used += static_cast<std::size_t>(got);
   }
   out.resize(used);
+  return out;
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path, std::size_t limit,
+                                     ReadBudget* budget, bool* ended_at_nul) {
+  if (ended_at_nul) *ended_at_nul = false;
+  if (budget) {
+    if (budget->left() == 0) return std::nullopt;
+    limit = std::min(limit, budget->left());
+  }
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const auto stated = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
+  const std::size_t want = stated > 0 ? std::min(stated, limit) : limit;
+  std::string out;
+  out.resize(std::min(want, std::size_t{4096}));
+  std::size_t used = 0;
+  while (used < want) {
+    // Past a first chunk of text, the rest of the stated length at once.
+    if (used == out.size()) out.resize(stated > 0 ? want : std::min(want, out.size() * 2));
+    const ssize_t got = read_some(fd.get(), out.data() + used, out.size() - used);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    const auto* nul = std::memchr(out.data() + used, '\0', static_cast<std::size_t>(got));
+    if (nul) {
+      used = static_cast<std::size_t>(static_cast<const char*>(nul) - out.data());
+      if (ended_at_nul) *ended_at_nul = true;
+      break;
+    }
+    used += static_cast<std::size_t>(got);
+  }
+  out.resize(used);
+  if (budget) budget->spend(used);
   return out;
 }
 

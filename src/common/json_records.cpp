@@ -1,6 +1,10 @@
 #include "common/json_records.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "common/json.hpp"
 #include "common/text.hpp"
@@ -18,6 +22,72 @@ long escape_at(std::string_view s, std::size_t at) {
     v = v * 16 + h;
   }
   return v;
+}
+
+bool is_number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Two things launcher files hold that would end the read of every later
+// record, both rewritten outside the document reader: values JSON has no
+// spelling for that writers emit all the same (Python's json.dump writes NaN
+// and Infinity; a number may overflow a double) become null, and a string
+// longer than kMaxString is cut there, so a name of many megabytes costs no
+// copy of itself. nullopt when the text needs neither.
+constexpr std::size_t kMaxString = 64u << 10;
+
+std::optional<std::string> tidy_values(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;  // text before this is in `out`
+  auto replace = [&](std::size_t from, std::size_t to, std::string_view with) {
+    out.append(text.substr(copied, from - copied));
+    out += with;
+    copied = to;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      // A string: escapes are whole units, "\uXXXX" included, so a cut never
+      // leaves a dangling backslash or half an escape.
+      std::size_t j = i + 1;
+      while (j < text.size() && text[j] != '"' && j - i - 1 < kMaxString) {
+        j += text[j] != '\\' ? 1 : (j + 1 < text.size() && text[j + 1] == 'u') ? 6 : 2;
+      }
+      if (j < text.size() && text[j] != '"') {
+        std::size_t end = j;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        replace(std::min(j, text.size()), std::min(end, text.size()), "");
+        j = end;
+      }
+      i = std::min(j, text.size());
+      continue;
+    }
+    if (c != 'N' && c != 'I' && c != '-' && (c < '0' || c > '9')) continue;
+    const std::string_view rest = text.substr(i);
+    std::size_t end = i;
+    for (std::string_view word : {"NaN", "Infinity", "-Infinity"}) {
+      if (rest.starts_with(word)) end = i + word.size();
+    }
+    if (end == i && (c == '-' || (c >= '0' && c <= '9'))) {
+      while (end < text.size() && is_number_char(text[end])) ++end;
+      const std::string_view number = text.substr(i, end - i);
+      // Only an exponent or more digits than a double spans can overflow; a
+      // number longer than any double's spelling is not converted at all.
+      const bool may_overflow =
+          number.find_first_of("eE") != std::string_view::npos || number.size() > 309;
+      if (!may_overflow || (number.size() <= 400 &&
+                            std::isfinite(std::strtod(std::string(number).c_str(), nullptr)))) {
+        i = end - 1;
+        continue;
+      }
+    }
+    if (end == i) continue;
+    replace(i, end, "null");
+    i = end - 1;
+  }
+  if (copied == 0) return std::nullopt;
+  out.append(text.substr(copied));
+  return out;
 }
 
 bool is_high(long v) { return v >= 0xD800 && v <= 0xDBFF; }
@@ -190,7 +260,9 @@ std::string repair_json_text(std::string text) {
 bool for_each_record(std::string text, const Shape& shape,
                      const std::function<void(const Record&)>& each) {
   RecordReader reader(shape, each);
-  return Json::sax_parse(repair_json_text(std::move(text)), &reader);
+  if (auto tidy = tidy_values(text)) text = std::move(*tidy);
+  text = repair_json_text(std::move(text));
+  return Json::sax_parse(text, &reader);
 }
 
 }  // namespace kovatune::json_records

@@ -46,7 +46,50 @@ std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp, std::siz
   return need + 1;
 }
 
+bool is_stripped_control(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+// The lead bytes of every stripped code point: C0 and DEL are themselves,
+// C1 is 0xC2 0x80-0x9F, the bidi controls are 0xE2 0x80/0x81 ...
+bool may_start_control(unsigned char b) { return b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2; }
+
 }  // namespace
+
+bool has_controls(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!may_start_control(static_cast<unsigned char>(s[i]))) continue;
+    char32_t cp = 0;
+    std::size_t bad = 0;
+    const std::size_t len = decode_one(s, i, cp, bad);
+    if (len != 0 && is_stripped_control(cp)) return true;
+  }
+  return false;
+}
+
+std::string strip_controls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp = 0;
+    std::size_t bad = 0;
+    const std::size_t len = decode_one(s, i, cp, bad);
+    if (len == 0) {
+      out.append(s.substr(i, bad));
+      i += bad;
+      continue;
+    }
+    if (!is_stripped_control(cp)) {
+      out.append(s.substr(i, len));
+    } else if (is_unicode_white_space(cp)) {
+      out.push_back(' ');
+    }
+    i += len;
+  }
+  return out;
+}
 
 std::string sanitize_utf8(std::string_view bytes) {
   std::string out;

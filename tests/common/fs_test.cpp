@@ -57,5 +57,26 @@ TEST(ReadFile, StopsAtTheLimit) {
   EXPECT_NE(status->find("Name:"), std::string::npos);
 }
 
+// A file that claims a terabyte but holds a line of text costs that line; a
+// source's budget ends its reads once spent, whatever the files claim.
+TEST(ReadText, EndsAtTheFirstNulAndWithinTheBudget) {
+  FixtureTree t;
+  t.write("/sparse", "[Desktop Entry]\nName=Jogo\n");
+  ASSERT_EQ(::truncate(t.path("/sparse").c_str(), off_t{1} << 40), 0);
+  t.write("/text", std::string(10000, 'a'));
+  bool nul = false;
+  EXPECT_EQ(read_text(t.path("/sparse"), 1u << 20, nullptr, &nul), "[Desktop Entry]\nName=Jogo\n");
+  EXPECT_TRUE(nul);
+  EXPECT_EQ(read_text(t.path("/text"), 1u << 20, nullptr, &nul)->size(), 10000u);
+  EXPECT_FALSE(nul);
+
+  ReadBudget budget(25000);
+  EXPECT_EQ(read_text(t.path("/text"), 1u << 20, &budget)->size(), 10000u);
+  EXPECT_EQ(read_text(t.path("/sparse"), 1u << 20, &budget)->size(), 26u);  // the text only
+  EXPECT_EQ(read_text(t.path("/text"), 1u << 20, &budget)->size(), 10000u);
+  EXPECT_EQ(read_text(t.path("/text"), 1u << 20, &budget)->size(), 25000u - 20026u);
+  EXPECT_EQ(read_text(t.path("/text"), 1u << 20, &budget), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kovatune::fs

@@ -111,6 +111,31 @@ TEST(RecordsInAList, OnlyTheElementsOfTheNamedRootMember) {
   EXPECT_EQ(r.titles, (std::vector<std::string>{"Um", "-"}));
 }
 
+// Values JSON cannot spell, as Python's json.dump and others write them,
+// cost that value only; strings and the other numbers are as they were.
+TEST(Records, NonFiniteNumbersCostOnlyTheirValue) {
+  const auto r = read(
+      R"({"a":{"title":"Um","size":NaN},"b":{"title":"Dois","s":1e999,"t":-Infinity,"u":[Infinity]},)"
+      R"("c":{"title":"NaN Infinity 1e999","n":-1.5e300,"m":12345678901234567890123}})");
+  EXPECT_TRUE(r.whole);
+  EXPECT_EQ(r.titles, (std::vector<std::string>{"Um", "Dois", "NaN Infinity 1e999"}));
+}
+
+// A huge string is cut at 64 KiB before parsing, never inside an escape;
+// the records after it stay.
+TEST(Records, HugeStringsAreCut) {
+  for (const std::string unit : {"x", "\\u00e9", "\\\\", "\\ud83d\\ude00"}) {
+    std::string big;
+    while (big.size() < (200u << 10)) big += unit;
+    const auto r = read(R"({"a":{"title":")" + big + R"("},"b":{"title":"Dois"}})");
+    EXPECT_TRUE(r.whole) << unit;
+    ASSERT_EQ(r.titles.size(), 2u) << unit;
+    EXPECT_LE(r.titles[0].size(), 64u << 10) << unit;
+    EXPECT_GT(r.titles[0].size(), 16u << 10) << unit;
+    EXPECT_EQ(r.titles[1], "Dois");
+  }
+}
+
 TEST(RepairJsonText, EscapesOutsideSurrogatesAreUntouched) {
   const std::string text = R"({"a":"\n\"\u00e9\\\/"})";
   EXPECT_EQ(repair_json_text(text), text);

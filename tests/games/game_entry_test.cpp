@@ -34,6 +34,23 @@ TEST(GameList, CleansNamesAndKeepsTheFirstOfEachKey) {
                                    R"({"nome":"Siege 2","plataforma":"Steam"}])");
 }
 
+// A name is cut to kMaxNameLength code points (never on the joining space),
+// controls and bidi overrides go before the key is taken, so a name with an
+// override is the same game as the plain one.
+TEST(GameList, NamesAreCappedAndFreeOfControls) {
+  std::string huge;
+  for (int i = 0; i < 200000; ++i) huge += "\xC3\xA9 ";  // "é " many times over
+  const std::string cleaned = clean_game_name(huge);
+  EXPECT_EQ(cleaned.size(), 128u * 2 + 127u);  // 128 letters, 127 spaces: 255 code points
+  EXPECT_NE(cleaned.back(), ' ');
+  EXPECT_EQ(clean_game_name(std::string(1u << 20, 'a')).size(), kMaxNameLength);
+
+  GameList list;
+  EXPECT_TRUE(list.add("\xE2\x80\xAEJogo\x1b Bom\x7f", "PC"));
+  EXPECT_FALSE(list.add("Jogo Bom", "PC"));
+  EXPECT_EQ(list.entries().front().nome, "Jogo Bom");
+}
+
 TEST(GameList, InvalidUtf8InANameStillWritesAsJson) {
   GameList list;
   ASSERT_TRUE(list.add("Half\xFFLife", "PC"));

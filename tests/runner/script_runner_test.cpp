@@ -8,6 +8,7 @@
 #include <future>
 #include <vector>
 
+#include "common/report_text.hpp"
 #include "support/child_processes.hpp"
 
 namespace kovatune::probes {
@@ -204,7 +205,9 @@ TEST(ParseOutputFidelity, MatchesTheStrictReader) {
       R"({"nome":1,"n":{"z":1,"a":{"k":0,"k":[{"b":2,"a":1}]}},"":0,"\u00e9":1,"z":2,"nome":3,"no":4})",
       wide};
   for (const auto& doc : docs) {
-    const Json expected = Json::parse(doc);
+    // Reported text never carries controls, whichever reader parsed it.
+    Json expected = Json::parse(doc);
+    text::strip_controls_in(expected);
     EXPECT_TRUE(same_types(parse_script_output(doc), expected)) << doc.substr(0, 80);
   }
 }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -103,6 +107,43 @@ TEST(LinuxScanTemp, SymbolicLinksAreNeverFollowed) {
   const TempTally tally = count_files(t.path("tmp").string());
   EXPECT_EQ(tally.files, 1);
   EXPECT_EQ(tally.bytes, 1u);
+}
+
+// The walk counts a file's space once however many names it has, reaches
+// files deeper than PATH_MAX, and enters no mount point below the folder
+// (nor looks at it: a dead one would never answer).
+TEST(LinuxScanTemp, HardLinksLongPathsAndMountPoints) {
+  ScanTree t;
+  t.file("tmp/big", std::string(1000, 'x'));
+  for (int i = 0; i < 5; ++i) {
+    std::filesystem::create_hard_link(t.path("tmp/big"), t.path("tmp/link" + std::to_string(i)));
+  }
+  // 90 folders of 60 letters, made and later removed one step at a time:
+  // the whole path is too long to name.
+  const std::string cwd = std::filesystem::current_path().string();
+  const std::string level(60, 'p');
+  ASSERT_EQ(::chdir(t.path("tmp").c_str()), 0);
+  for (int i = 0; i < 90; ++i) {
+    ASSERT_EQ(::mkdir(level.c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(level.c_str()), 0);
+  }
+  { std::ofstream("fundo") << "12"; }
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  t.file("tmp/mounted/f", "not on this file system");
+  const std::string root = std::filesystem::canonical(t.path("tmp")).string();
+  const auto mounts = fs::MountTable::parse("50 1 0:50 / " + root + "/mounted rw - fuse.x x rw\n");
+  const TempTally tally = count_files(std::vector<std::string>{root}, &mounts);
+  EXPECT_EQ(tally.files, 7);
+  EXPECT_EQ(tally.bytes, 1002u);
+
+  ASSERT_EQ(::chdir(t.path("tmp").c_str()), 0);
+  for (int i = 0; i < 90; ++i) ASSERT_EQ(::chdir(level.c_str()), 0);
+  ::unlink("fundo");
+  for (int i = 0; i < 90; ++i) {
+    ASSERT_EQ(::chdir(".."), 0);
+    ::rmdir(level.c_str());
+  }
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
 }
 
 TEST(LinuxScanTemp, WideAndDeepTreesAddUpExactly) {

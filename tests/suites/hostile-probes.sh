@@ -74,6 +74,16 @@ heroic=home/.config/heroic/legendaryConfig/legendary
 
 has_game='any(.[]; .nome == $n)'
 
+# The temp counters also include /var/tmp, /var/crash and apt's archives of
+# this machine: the figures of an empty case tree, as "files MB" in NAME, for
+# checks that count what the tree adds (given as $added in CHECK).
+temp_baseline() {
+  mkdir -p "$w/empty"
+  NAME=$(env -i PATH=/usr/bin:/bin HOME="$w/empty" TMPDIR="$w/empty" XDG_CACHE_HOME="$w/empty" \
+    "$probe" scan_pc | jq -r '"\(.tempArquivos) \(.tempMB)"')
+}
+added='($n | split(" ") | map(tonumber)) as [$files, $mb]'
+
 # Every case sets CMD (games_list or scan_pc), CHECK (a jq test of the
 # answer, given $n = NAME), and may set WANT (exit status), OUT (where stdout
 # goes), AS_NOBODY, FDS (descriptor limit), TTY (a terminal to wait on) and NAME.
@@ -233,6 +243,121 @@ case_invalid_utf8_names() {
   CMD=games_list CHECK=$has_game
 }
 
+# 6. A mount that never answers (a FUSE server that reads no request, the
+# state of a hung AppImage mount, a share whose server is gone, an ntfs-3g
+# disk without its device), where the walks and links would reach it. Needs
+# root for the mount; it lives in a mount namespace of the case alone.
+dead_mounts() {  # the tree of the three cases below; sets DEAD
+  mkdir -p $apps/dead $autostart tmp/dead cache home/dead-heroic
+  desktop_game $apps/good.desktop "Jogo Bom" && steam_manifest $steam 10 "Jogo Steam"
+  ln -s "$w/$apps/dead/x.desktop" $apps/linked.desktop
+  ln -s "$w/$apps/dead/x.desktop" $autostart/linked.desktop && autostart_entry $autostart/real.desktop
+  mkdir -p "$(dirname $heroic)" && ln -s "$w/home/dead-heroic" $heroic
+  touch tmp/visible
+  DEAD="$w/$apps/dead $w/tmp/dead $w/home/dead-heroic"
+}
+case_dead_mount_games() { dead_mounts && CMD=games_list CHECK='any(.[]; .nome == $n) and any(.[]; .nome == "Jogo Steam")'; }
+case_dead_mount_scan() {
+  dead_mounts && temp_baseline
+  CMD=scan_pc CHECK="$added | .startup == 1 and .tempArquivos == \$files + 1"
+}
+case_dead_mount_sys_info() { dead_mounts && CMD=sys_info CHECK='(.volumes | length) >= 1 and all(.volumes[]; .letra != null)'; }
+
+# 7. A Lutris database with a view that never ends, or a name of 150 MB:
+# the other sources' games stay.
+lutris_db() {  # SQL...
+  mkdir -p home/.local/share/lutris && python3 -c '
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for statement in sys.argv[2:]:
+    db.execute(statement, ("x" * (150 << 20),)) if "?" in statement else db.execute(statement)
+db.commit()' home/.local/share/lutris/pga.db "$@"
+}
+case_lutris_endless_view() {
+  lutris_db "CREATE VIEW games AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT 'Jogo ' || i AS name, 1 AS installed FROM n ORDER BY i DESC"
+  desktop_game $apps/good.desktop "Jogo Bom"
+  CMD=games_list CHECK=$has_game
+}
+case_lutris_150mb_name() {
+  lutris_db "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, installed INTEGER)" \
+    "INSERT INTO games (name, installed) VALUES ('Jogo Lutris', 1)" \
+    "INSERT INTO games (name, installed) VALUES (?, 1)"
+  desktop_game $apps/good.desktop "Jogo Bom"
+  CMD=games_list CHECK='any(.[]; .nome == $n) and any(.[]; .nome == "Jogo Lutris")'
+}
+
+# 8. Sparse files that claim a terabyte each, 20,000 of them where the
+# finder and the scan read small text files.
+sparse_files() {  # FOLDER PREFIX SUFFIX COUNT
+  mkdir -p "$1" && python3 -c '
+import os, sys
+folder, prefix, suffix, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+for i in range(count):
+    with open(os.path.join(folder, "%s%05d%s" % (prefix, i, suffix)), "wb") as f:
+        f.truncate(1 << 40)' "$@"
+}
+case_sparse_launcher_files() {
+  sparse_files $steam appmanifest_ .acf 10000 && sparse_files $apps a .desktop 10000
+  steam_manifest $steam 10 "Jogo Steam" && desktop_game $apps/good.desktop "Jogo Bom"
+  CMD=games_list CHECK='any(.[]; .nome == $n) and any(.[]; .nome == "Jogo Steam")'
+}
+case_sparse_autostart_entries() {
+  sparse_files $autostart a .desktop 20000 && autostart_entry $autostart/real.desktop
+  CMD=scan_pc CHECK='.startup == 1'
+}
+
+# 9. A 60 MB name in each of the four launcher lists the finder reads.
+case_four_60mb_names() {
+  local flatpak=home/.var/app/com.heroicgameslauncher.hgl/config
+  for list in $heroic home/.config/legendary $flatpak/heroic/legendaryConfig/legendary $flatpak/legendary; do
+    mkdir -p $list && python3 -c '
+import sys
+sys.stdout.write("{\"a\":{\"title\":\"" + "Jogo " * (12 << 20) + "\"}}")' >$list/installed.json
+  done
+  desktop_game $apps/good.desktop "Jogo Bom"
+  CMD=games_list CHECK='any(.[]; .nome == $n) and all(.[]; (.nome | length) <= 256)'
+}
+
+# 10. Controls and bidi overrides in the names: what reaches the page reads
+# as it would on screen, without them.
+case_controls_in_names() {
+  desktop_game $apps/a.desktop $'Jogo\e Bom\x7f\u202e\u2066'
+  steam_manifest $steam 10 $'\u202eJogo \xc2\x9bSteam\x01'
+  CMD=games_list CHECK='any(.[]; .nome == $n) and any(.[]; .nome == "Jogo Steam")'
+}
+
+# 11. Numbers JSON cannot hold, as Python writes them: that value is lost,
+# not the records after it.
+case_heroic_nan_and_huge_numbers() {
+  mkdir -p $heroic
+  printf '{"a":{"title":"Jogo Um","size":NaN},"b":{"title":"Jogo Dois","size":1e999,"x":-Infinity},"c":{"title":"Jogo Tres","v":Infinity}}' >$heroic/installed.json
+  CMD=games_list CHECK='[.[] | select(.plataforma == "Epic")] | length == 3'
+}
+
+# 12. An applications folder that is a link to "/": the walk neither leaves
+# the disk it starts on nor lists it all.
+case_applications_linked_to_root() {
+  mkdir -p home/.local/share && ln -s / $apps && desktop_game usr/share/applications/good.desktop "Jogo Bom"
+  CMD=games_list CHECK=$has_game
+}
+
+# 13. Temp files deeper than PATH_MAX, and hard links that share one space.
+case_temp_deeper_than_path_max() {
+  temp_baseline && mkdir -p tmp cache && touch tmp/shallow && python3 -c '
+import os
+os.chdir("tmp")
+for _ in range(120):
+    os.mkdir("p" * 60)
+    os.chdir("p" * 60)
+open("deep", "w").close()'
+  CMD=scan_pc CHECK="$added | .tempArquivos == \$files + 2"
+}
+case_temp_hard_links() {
+  temp_baseline && mkdir -p tmp cache && head -c $((8 << 20)) /dev/zero >tmp/big
+  for i in $(seq 30); do ln tmp/big tmp/link$i; done
+  CMD=scan_pc CHECK="$added | .tempArquivos == \$files + 31 and .tempMB <= \$mb + 9"
+}
+
 # The answer could not be written: an error, not a silent success.
 case_stdout_full() { CMD=live_stats OUT=/dev/full WANT=3 CHECK=; }
 case_stdout_closed() { CMD=live_stats OUT=closed WANT=3 CHECK=; }
@@ -245,6 +370,10 @@ cases=(
   dev_zero_autostart deep_applications_folder_descriptors deep_applications_folder_memory
   symlink_loops dev_zero_links unreadable_subtrees_as_nobody
   unreadable_temp_as_nobody invalid_utf8_names stdout_full stdout_closed
+  dead_mount_games dead_mount_scan dead_mount_sys_info lutris_endless_view lutris_150mb_name
+  sparse_launcher_files sparse_autostart_entries four_60mb_names controls_in_names
+  heroic_nan_and_huge_numbers applications_linked_to_root temp_deeper_than_path_max
+  temp_hard_links
 )
 [ $# -gt 0 ] && cases=("$@")
 
@@ -254,7 +383,7 @@ start=$SECONDS
 for c in "${cases[@]}"; do
   w=$scratch/$c
   mkdir -p "$w"
-  CMD= CHECK= WANT=0 OUT=$w/answer AS_NOBODY= FDS= TTY= NAME="Jogo Bom"
+  CMD= CHECK= WANT=0 OUT=$w/answer AS_NOBODY= FDS= TTY= NAME="Jogo Bom" DEAD=
   cd "$w" && "case_$c"
   fixture=$?
   cd "$scratch" || exit 1
@@ -265,6 +394,16 @@ for c in "${cases[@]}"; do
   [ -n "$AS_NOBODY" ] && [ "$(id -u)" = 0 ] &&
     runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
   [ -n "$FDS" ] && runner=(prlimit --nofile="$FDS" -- "${runner[@]}")
+  if [ -n "$DEAD" ]; then
+    if [ "$(id -u)" != 0 ] || ! unshare --mount true 2>/dev/null || [ ! -c /dev/fuse ]; then
+      printf 'skip %-36s no root, mount namespace or /dev/fuse here\n' "$c"
+      rm -rf "$w"
+      continue
+    fi
+    # shellcheck disable=SC2206  # the mount points hold no white space
+    runner=(unshare --mount --propagation private -- python3 "$here/tests/hostile/dead_fuse.py"
+      $DEAD -- "${runner[@]}")
+  fi
   read -r status secs kb < <(cd "$w" && measure "$OUT" "$w/err" env -i PATH=/usr/bin:/bin \
     HOME="$w/home" TMPDIR="$w/tmp" XDG_CACHE_HOME="$w/cache" XDG_CONFIG_HOME="$w/home/.config" \
     XDG_DATA_HOME="$w/home/.local/share" XDG_CONFIG_DIRS="$w/etc/xdg" XDG_DATA_DIRS="$w/usr/share" \

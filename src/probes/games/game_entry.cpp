@@ -43,10 +43,14 @@ std::size_t count_code_points(std::string_view s) {
 }  // namespace
 
 std::string clean_game_name(std::string_view name) {
-  const std::string valid = text::sanitize_utf8(name);
+  // Cleaning only ever shortens a run of white space, so a name that still
+  // fits after cleaning fits in this prefix unless it is mostly spaces.
+  name = name.substr(0, kMaxNameLength * 16);
+  const std::string valid = text::strip_controls(text::sanitize_utf8(name));
   std::string out;
   out.reserve(valid.size());
   bool pending_space = false;
+  std::size_t kept = 0;  // code points, the joining spaces included
   for (std::size_t i = 0; i < valid.size();) {
     char32_t cp = 0;
     const std::size_t len = decode(valid, i, cp);
@@ -57,9 +61,14 @@ std::string clean_game_name(std::string_view name) {
       pending_space = !out.empty();
       continue;
     }
-    if (pending_space) out.push_back(' ');
+    if (pending_space) {
+      if (kept + 1 == kMaxNameLength) break;  // never end on the joining space
+      out.push_back(' ');
+      ++kept;
+    }
     pending_space = false;
     out.append(bytes);
+    if (++kept == kMaxNameLength) break;
   }
   return out;
 }
@@ -79,7 +88,10 @@ bool GameList::add(std::string_view name, std::string_view platform) {
   if (count_code_points(cleaned) < 2) return false;
   std::string key = game_key(cleaned);
   if (key.size() < 2) return false;
+  auto& used = platform_bytes_[std::string(platform)];
+  if (used + cleaned.size() > kMaxPlatformBytes) return false;
   if (!keys_.insert(std::move(key)).second) return false;
+  used += cleaned.size();
   entries_.push_back({std::move(cleaned), std::string(platform)});
   return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The records the games finder produces, the one cleaning and de-duplication
 // step every found name passes, and the name patterns the sources share.
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,9 +18,18 @@ struct GameEntry {
   bool operator==(const GameEntry&) const = default;
 };
 
-// Deletes the trade, registered and copyright signs, collapses every run of
-// white space to one space and trims. Invalid UTF-8 becomes U+FFFD first, so
-// the result can always be written as JSON.
+// A game title is never longer than a few hundred characters; a longer
+// "name" is cut here, so a hostile record costs no memory downstream.
+inline constexpr std::size_t kMaxNameLength = 256;  // code points
+// What the names of one platform may take in all: far beyond any real
+// library (100,000 games of 160 bytes), and bounded however many records a
+// launcher file holds.
+inline constexpr std::size_t kMaxPlatformBytes = 16u << 20;
+
+// Deletes the trade, registered and copyright signs and the control and bidi
+// characters, collapses every run of white space to one space, trims, and
+// cuts the result to kMaxNameLength code points. Invalid UTF-8 becomes
+// U+FFFD first, so the result can always be written as JSON.
 std::string clean_game_name(std::string_view name);
 
 // Lower case with everything but a-z and 0-9 removed: two spellings of one
@@ -36,6 +47,7 @@ class GameList {
  private:
   std::vector<GameEntry> entries_;
   std::unordered_set<std::string> keys_;
+  std::unordered_map<std::string, std::size_t> platform_bytes_;
 };
 
 // A name pattern in the subset the shared patterns use: alternatives split by

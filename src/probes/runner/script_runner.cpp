@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/report_text.hpp"
 #include "common/text.hpp"
 #include "probes/runner/process.hpp"
 #include "probes/runner/program_search.hpp"
@@ -178,7 +179,11 @@ Json parse_script_output(std::string_view stdout_bytes) {
   // so what is accepted does not depend on the fast path.
   simdjson::dom::parser parser;
   const auto parsed = parser.parse(document.data(), document.size(), /*realloc_if_needed=*/true);
-  if (parsed.error() == simdjson::SUCCESS) return TreeBuilder().build(parsed.value_unsafe());
+  if (parsed.error() == simdjson::SUCCESS) {
+    Json value = TreeBuilder().build(parsed.value_unsafe());
+    text::strip_controls_in(value);
+    return value;
+  }
   // The program's JSON type reads, copies and writes values recursively, so a
   // document nested deeper than any script prints would overflow a worker's
   // stack later on; it counts as no result.
@@ -187,6 +192,7 @@ Json parse_script_output(std::string_view stdout_bytes) {
   }
   Json value = Json::parse(document, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return nullptr;
+  text::strip_controls_in(value);
   return value;
 }
 

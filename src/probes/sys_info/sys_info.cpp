@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/report_text.hpp"
 #include "common/text.hpp"
 #include "probes/runner/script_runner.hpp"
 
@@ -52,7 +53,9 @@ Json complete_inventory(Json raw, const InventoryFillSources& sources) {
 
 Json sys_info() {
   try {
-    return complete_inventory(platform::raw_inventory(), platform::fill_sources());
+    Json inventory = complete_inventory(platform::raw_inventory(), platform::fill_sources());
+    text::strip_controls_in(inventory);
+    return inventory;
   } catch (...) {
     // A body that ends abnormally answers the empty object.
     return Json::object();

@@ -1,8 +1,10 @@
 #include "probes/games/linux/game_finder.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 
 #include "common/fs.hpp"
 #include "common/json_records.hpp"
+#include "common/mounts.hpp"
 
 namespace kovatune::probes {
 namespace {
@@ -24,6 +27,10 @@ namespace sfs = std::filesystem;
 constexpr std::size_t kSmallFile = 1u << 20;     // manifests, desktop entries
 constexpr std::size_t kListFile = 64u << 20;     // launcher JSON lists
 constexpr std::size_t kMaxSteamLibraries = 256;  // "path" values of libraryfolders.vdf
+// The text one source keeps in all: its lists at their largest, and never
+// the sum of thousands of files that each claim to be huge.
+constexpr std::size_t kSourceText = 160u << 20;
+constexpr std::size_t kDesktopText = 64u << 20;  // every applications folder together
 
 bool is_regex_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -33,23 +40,6 @@ std::string_view trim_ascii(std::string_view s) {
   while (!s.empty() && is_regex_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_regex_space(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool is_dir(const sfs::path& p) {
-  std::error_code ec;
-  return sfs::is_directory(p, ec);
-}
-
-bool is_file(const sfs::path& p) {
-  std::error_code ec;
-  return sfs::is_regular_file(p, ec);
-}
-
-std::optional<sfs::path> real_path(const sfs::path& p) {
-  std::error_code ec;
-  auto real = sfs::canonical(p, ec);
-  if (ec) return std::nullopt;
-  return real;
 }
 
 // Hands each capture of "key"\s*"([^"]+)" to `use`, in text order (letter
@@ -104,17 +94,17 @@ struct DesktopEntry {
 
 class Finder {
  public:
-  explicit Finder(const FinderEnv& env) : env_(env) {}
+  explicit Finder(const FinderEnv& env) : env_(env), guard_(env.mounts) {}
 
   GameList run() {
-    guarded([&] { steam(); });
-    guarded([&] { heroic_epic(); });
-    guarded([&] { heroic_gog(); });
-    guarded([&] { lutris(); });
-    guarded([&] { minecraft(); });
-    guarded([&] { roblox(); });
-    guarded([&] { android(); });
-    guarded([&] { desktop_games(); });
+    source([&] { steam(); });
+    source([&] { heroic_epic(); });
+    source([&] { heroic_gog(); });
+    source([&] { lutris(); });
+    source([&] { minecraft(); });
+    source([&] { roblox(); });
+    source([&] { android(); });
+    source([&] { desktop_games(); });
     return std::move(list_);
   }
 
@@ -126,6 +116,48 @@ class Finder {
       source();
     } catch (...) {
     }
+  }
+
+  template <class F>
+  void source(F&& body) {
+    budget_ = kovatune::fs::ReadBudget(kSourceText);
+    guarded(body);
+  }
+
+  std::optional<std::string> read_text(const sfs::path& file, std::size_t limit) {
+    return read_text(file, limit, budget_);
+  }
+
+  // `in_real_folder`: the file's folder is a real path already, so only a
+  // link as the file itself needs resolving (one lstat for the thousands of
+  // entries of a folder).
+  std::optional<std::string> read_text(const sfs::path& file, std::size_t limit,
+                                       kovatune::fs::ReadBudget& budget,
+                                       bool in_real_folder = false) {
+    struct stat st {};
+    if (in_real_folder && ::lstat(file.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+      return kovatune::fs::read_text(file, limit, &budget);
+    }
+    auto real = real_path(file);
+    if (!real) return std::nullopt;
+    return kovatune::fs::read_text(*real, limit, &budget);
+  }
+
+  // Paths are resolved and looked at only where the mount table allows: a
+  // link into a network share or FUSE mount that does not answer is a path
+  // that does not exist.
+  std::optional<sfs::path> real_path(const sfs::path& p) { return guard_.real_path(p); }
+
+  bool is_dir(const sfs::path& p) {
+    const auto real = real_path(p);
+    std::error_code ec;
+    return real && sfs::is_directory(*real, ec);
+  }
+
+  bool is_file(const sfs::path& p) {
+    const auto real = real_path(p);
+    std::error_code ec;
+    return real && sfs::is_regular_file(*real, ec);
   }
 
   // An absolute path of the system, read under the root prefix.
@@ -184,7 +216,7 @@ class Finder {
       auto real = real_path(*root);
       if (!real || !seen_roots.insert(*real).second) continue;
       add_library(*real / "steamapps");
-      auto vdf = kovatune::fs::read_file(*real / "steamapps" / "libraryfolders.vdf", kListFile);
+      auto vdf = read_text(*real / "steamapps" / "libraryfolders.vdf", kListFile);
       if (!vdf) continue;
       // A path repeated in the text is looked up once, and only so many
       // are: a PC has a library or two per drive, and each costs look-ups.
@@ -198,7 +230,7 @@ class Finder {
     for (const auto& library : libraries) {
       for (const auto& file : sorted_file_names(library)) {
         if (!file.starts_with("appmanifest_") || !file.ends_with(".acf")) continue;
-        auto text = kovatune::fs::read_file(library / file, kSmallFile);
+        auto text = read_text(library / file, kSmallFile, budget_, true);
         if (!text) continue;
         std::optional<std::string_view> first;
         each_vdf_value(*text, "name", [&](std::string_view name) {
@@ -224,7 +256,7 @@ class Finder {
       auto real = real_path(*candidate);
       if (!real || !seen.insert(*real).second) continue;
       guarded([&] {
-        auto text = kovatune::fs::read_file(*real, kListFile);
+        auto text = read_text(*real, kListFile);
         if (!text) return;
         json_records::for_each_record(std::move(*text), shape,
                                       [&](const json_records::Record& r) { use(*real, r); });
@@ -275,12 +307,12 @@ class Finder {
         });
   }
 
-  static std::unordered_map<std::string, std::string> gog_titles(const sfs::path& heroic) {
+  std::unordered_map<std::string, std::string> gog_titles(const sfs::path& heroic) {
     std::unordered_map<std::string, std::string> titles;
     for (const auto& file :
          {heroic / "store_cache" / "gog_library.json", heroic / "gog_store" / "library.json"}) {
       guarded([&] {
-        auto text = kovatune::fs::read_file(file, kListFile);
+        auto text = read_text(file, kListFile);
         if (!text) return;
         json_records::for_each_record(std::move(*text),
                                       {.list_member = "games", .members = {"app_name", "title"}},
@@ -307,8 +339,17 @@ class Finder {
   }
 
   // The database belongs to a running Lutris: it is opened read-only and
-  // immutable, so no lock, journal or other file is ever touched. The path
-  // is percent-encoded so that no character of it can become a URI parameter.
+  // immutable, so no lock, journal or other file is ever touched, and any
+  // temporary table or sort stays in memory instead of a file under
+  // /var/tmp. The path is percent-encoded so that no character of it can
+  // become a URI parameter. A real library is a few hundred short rows; the
+  // query ends at kLutrisRows rows, at a name longer than kLutrisValueBytes
+  // and after kLutrisTime, so a "games" view that never ends or a huge value
+  // costs neither time nor memory, and the rows read before stay.
+  static constexpr int kLutrisRows = 20000;
+  static constexpr int kLutrisValueBytes = 64 << 10;
+  static constexpr std::chrono::milliseconds kLutrisTime{1500};
+
   void read_lutris(const sfs::path& db_path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string uri = "file:";
@@ -331,10 +372,26 @@ class Finder {
         sqlite3_open_v2(uri.c_str(), &raw_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw_db, &sqlite3_close);
     if (rc != SQLITE_OK) return;
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, kLutrisValueBytes);
+    if (sqlite3_exec(db.get(), "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+      return;
+    }
+    auto deadline = std::chrono::steady_clock::now() + kLutrisTime;
+    sqlite3_progress_handler(
+        db.get(), 1000,
+        [](void* at) {
+          return std::chrono::steady_clock::now() >
+                         *static_cast<std::chrono::steady_clock::time_point*>(at)
+                     ? 1
+                     : 0;
+        },
+        &deadline);
 
     sqlite3_stmt* raw_stmt = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "SELECT name FROM games WHERE installed = 1 ORDER BY rowid",
-                           -1, &raw_stmt, nullptr) != SQLITE_OK) {
+    const std::string query = "SELECT name FROM games WHERE installed = 1 ORDER BY rowid LIMIT " +
+                              std::to_string(kLutrisRows);
+    if (sqlite3_prepare_v2(db.get(), query.c_str(), -1, &raw_stmt, nullptr) != SQLITE_OK) {
       return;
     }
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw_stmt, &sqlite3_finalize);
@@ -346,7 +403,7 @@ class Finder {
     }
   }
 
-  bool flatpak_installed(std::string_view app_id) const {
+  bool flatpak_installed(std::string_view app_id) {
     const std::string app = "flatpak/app/" + std::string(app_id);
     if (auto user = data_home(app); user && is_dir(*user)) return true;
     auto system = at("/var/lib/flatpak/app/" + std::string(app_id));
@@ -413,11 +470,12 @@ class Finder {
 
     std::set<sfs::path> seen_folders;
     std::unordered_set<std::string> seen_ids;
+    kovatune::fs::ReadBudget budget(kDesktopText);
     for (const auto& folder : folders) {
       if (!folder) continue;
       auto real = real_path(*folder);
       if (!real || !seen_folders.insert(*real).second) continue;
-      guarded([&] { read_desktop_folder(*real, seen_ids); });
+      guarded([&] { read_desktop_folder(*real, seen_ids, budget); });
     }
     return desktop_;
   }
@@ -425,18 +483,31 @@ class Finder {
   // Subfolders of an applications folder name entries "sub-name.desktop";
   // real ones go one or two levels down, so deeper ones are not listed.
   static constexpr int kMaxDesktopDepth = 16;
+  // A real applications folder lists a few hundred entries in a handful of
+  // subfolders; one linked to "/" or a home folder would list the whole
+  // disk, so the walk ends at these bounds with what it has found.
+  static constexpr std::size_t kMaxDesktopFolders = 4096;
+  static constexpr std::size_t kMaxDesktopNames = 100000;
 
   // One folder is open at a time and links to folders are not entered, so a
   // deep or looping tree costs neither descriptors nor more than its entries.
-  void read_desktop_folder(const sfs::path& folder, std::unordered_set<std::string>& seen_ids) {
+  void read_desktop_folder(const sfs::path& folder, std::unordered_set<std::string>& seen_ids,
+                           kovatune::fs::ReadBudget& budget) {
     std::vector<std::pair<std::string, sfs::path>> files;
     std::vector<std::pair<sfs::path, int>> pending{{folder, 0}};
-    while (!pending.empty()) {
+    std::size_t folders = 0;
+    std::size_t names = 0;
+    while (!pending.empty() && folders++ < kMaxDesktopFolders) {
       const auto [dir, depth] = std::move(pending.back());
       pending.pop_back();
       std::error_code ec;
-      for (sfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      for (sfs::directory_iterator it(dir, ec), end; !ec && it != end && names++ < kMaxDesktopNames;
+           it.increment(ec)) {
         const auto& path = it->path();
+        // The walk stays on the folder's own file system (a link to "/"
+        // would otherwise reach /proc, /sys and every other disk), and a
+        // mount point is not even looked at: its own stat may never end.
+        if (guard_.is_mount_point(path.native())) continue;
         std::error_code type_ec;
         const auto type = it->symlink_status(type_ec).type();
         if (depth < kMaxDesktopDepth && type == sfs::file_type::directory) {
@@ -451,7 +522,7 @@ class Finder {
     std::sort(files.begin(), files.end());
     for (auto& [id, path] : files) {
       if (!seen_ids.insert(id).second) continue;
-      auto text = kovatune::fs::read_file(path, kSmallFile);
+      auto text = read_text(path, kSmallFile, budget, true);
       if (!text) continue;
       if (auto entry = parse_desktop_entry(*text)) {
         entry->id = id.substr(0, id.size() - std::string_view(".desktop").size());
@@ -532,7 +603,9 @@ class Finder {
   }
 
   const FinderEnv& env_;
+  kovatune::fs::PathGuard guard_;
   GameList list_;
+  kovatune::fs::ReadBudget budget_{0};
   std::vector<DesktopEntry> desktop_;
   bool desktop_loaded_ = false;
 };
@@ -552,6 +625,8 @@ FinderEnv FinderEnv::from_process() {
   env.xdg_data_dirs = env_or_empty("XDG_DATA_DIRS");
   env.android_home = env_or_empty("ANDROID_HOME");
   env.android_sdk_root = env_or_empty("ANDROID_SDK_ROOT");
+  env.mounts =
+      std::make_shared<const kovatune::fs::MountTable>(kovatune::fs::MountTable::of_process());
   return env;
 }
 

@@ -2,9 +2,11 @@
 // Native games finder for Linux: reads the launchers' own records and the
 // desktop entries, never starts a process and never writes.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/mounts.hpp"
 #include "probes/games/game_entry.hpp"
 
 namespace kovatune::probes {
@@ -19,6 +21,8 @@ struct FinderEnv {
   std::string xdg_data_dirs;     // colon list; empty: /usr/local/share:/usr/share
   std::string android_home;      // $ANDROID_HOME
   std::string android_sdk_root;  // $ANDROID_SDK_ROOT
+  // Where network, FUSE and pseudo file systems are; none known when null.
+  std::shared_ptr<const kovatune::fs::MountTable> mounts;
 
   static FinderEnv from_process();
 };

@@ -10,8 +10,10 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 #include <thread>
 
 #include "common/fs.hpp"
+#include "common/mounts.hpp"
 #include "common/text.hpp"
 #include "probes/scan/rules.hpp"
 #include "probes/scan/scan_pc.hpp"
@@ -159,6 +162,7 @@ bool is_virtual_disk(const std::string& name) {
 
 Environment Environment::current() {
   Environment env;
+  env.mounts = std::make_shared<const fs::MountTable>(fs::MountTable::of_process());
   for (std::string_view name :
        {"HOME", "TMPDIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
     if (const char* v = std::getenv(std::string(name).c_str())) env.vars.emplace(name, v);
@@ -192,13 +196,46 @@ class FileDescriptor {
   int fd_;
 };
 
+// A folder waiting to be listed. It is opened relative to an anchor, an
+// open folder higher up, so that a path longer than PATH_MAX is still
+// reached; `path` is its whole path while that is short enough for a mount
+// point to lie there, and empty past that.
+struct Folder {
+  std::shared_ptr<const FileDescriptor> anchor;  // null: `relative` is absolute
+  std::string relative;
+  std::string path;
+  dev_t device = 0;  // of the folder the walk started in
+  bool top = true;
+};
+
+// Paths relative to their anchor are kept below this length; past it the
+// folder being listed becomes the anchor of its subfolders.
+constexpr std::size_t kAnchorAfter = 2048;
+
+// What all walkers of one count share.
+struct WalkRules {
+  const fs::MountTable* mounts = nullptr;
+  std::mutex linked_mutex;
+  std::set<std::pair<dev_t, ino_t>> linked;  // files with more than one name
+};
+
 // Lists one folder: counts its regular files and hands back its subfolders.
 // getdents64 straight into a buffer spares the stream set-up of a DIR, which
-// adds up over thousands of small cache folders.
-void walk_one(const std::string& dir, TempTally& tally, std::vector<std::string>& subdirs) {
+// adds up over thousands of small cache folders. The walk stays on the file
+// system it started on: mount points (an AppImage's FUSE mount, a network
+// share, /proc behind a link to "/") are neither entered nor looked at.
+void walk_one(const Folder& dir, TempTally& tally, std::vector<Folder>& subdirs, WalkRules& rules) {
   // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered.
-  const FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileDescriptor fd(::openat(dir.anchor ? dir.anchor->get() : AT_FDCWD, dir.relative.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return;
+  dev_t device = dir.device;
+  if (dir.top) {
+    struct stat own {};
+    if (::fstat(fd.get(), &own) != 0) return;
+    device = own.st_dev;
+  }
+  std::shared_ptr<const FileDescriptor> self_anchor;
   alignas(dirent64) char buf[32768];
   for (;;) {
     const ssize_t got = ::getdents64(fd.get(), buf, sizeof buf);
@@ -208,22 +245,47 @@ void walk_one(const std::string& dir, TempTally& tally, std::vector<std::string>
       at += e->d_reclen;
       const char* name = e->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      std::string path;
+      if (!dir.path.empty() && dir.path.size() < PATH_MAX) {
+        path = dir.path;
+        if (path.back() != '/') path += '/';
+        path += name;
+        // A mount point is never looked at: stat would wait on a dead one.
+        if (rules.mounts && rules.mounts->is_mount_point(path)) continue;
+      }
       unsigned char type = e->d_type;
       struct stat st {};
       bool have_stat = false;
-      if (type == DT_UNKNOWN) {
+      if (type == DT_UNKNOWN || type == DT_DIR) {
         if (::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         have_stat = true;
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
       }
       if (type == DT_DIR) {
-        std::string child = dir;
-        if (child.back() != '/') child += '/';
-        subdirs.push_back(child += name);
+        if (st.st_dev != device) continue;  // another file system mounted here
+        Folder child{dir.anchor, dir.relative, std::move(path), device, false};
+        if (child.relative.size() + std::strlen(name) >= kAnchorAfter) {
+          if (!self_anchor) {
+            const int copy = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+            if (copy < 0) continue;
+            self_anchor = std::make_shared<const FileDescriptor>(copy);
+          }
+          child.anchor = self_anchor;
+          child.relative = name;
+        } else {
+          if (child.relative.back() != '/') child.relative += '/';
+          child.relative += name;
+        }
+        subdirs.push_back(std::move(child));
       } else if (type == DT_REG) {
         if (!have_stat && ::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode)) continue;
         ++tally.files;
+        // A file with several names takes its space once.
+        if (st.st_nlink > 1) {
+          std::lock_guard lock(rules.linked_mutex);
+          if (!rules.linked.emplace(st.st_dev, st.st_ino).second) continue;
+        }
         tally.bytes += static_cast<std::uint64_t>(st.st_size);
       }
     }
@@ -235,28 +297,32 @@ void walk_one(const std::string& dir, TempTally& tally, std::vector<std::string>
 // cores taking part; the totals are sums and do not depend on who counted.
 class SharedWalk {
  public:
-  explicit SharedWalk(std::vector<std::string> folders) : pending_(std::move(folders)) {}
+  SharedWalk(std::vector<Folder> folders, const fs::MountTable* mounts)
+      : pending_(std::move(folders)) {
+    rules_.mounts = mounts;
+  }
 
   // Takes folders until none is left and none is being listed (which could
   // still add some). Never throws: a failure stops every worker and is kept
   // for rethrow_if_failed.
   TempTally work() noexcept {
     TempTally tally;
-    std::vector<std::string> found;
+    std::vector<Folder> found;
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return failure_ || !pending_.empty() || busy_ == 0; });
       if (failure_ || pending_.empty()) break;
-      std::string dir = std::move(pending_.back());
+      Folder dir = std::move(pending_.back());
       pending_.pop_back();
       ++busy_;
       lock.unlock();
       std::exception_ptr failed;
       try {
-        walk_one(dir, tally, found);
+        walk_one(dir, tally, found, rules_);
       } catch (...) {
         failed = std::current_exception();
       }
+      dir = Folder{};  // lets go of its anchor outside the lock
       lock.lock();
       --busy_;
       try {
@@ -278,9 +344,10 @@ class SharedWalk {
  private:
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<std::string> pending_;
+  std::vector<Folder> pending_;
   std::size_t busy_ = 0;
   std::exception_ptr failure_;
+  WalkRules rules_;
 };
 
 void add(TempTally& into, const TempTally& more) {
@@ -290,8 +357,10 @@ void add(TempTally& into, const TempTally& more) {
 
 }  // namespace
 
-TempTally count_files(const std::vector<std::string>& folders) {
-  SharedWalk walk(folders);
+TempTally count_files(const std::vector<std::string>& folders, const fs::MountTable* mounts) {
+  std::vector<Folder> tops;
+  for (const auto& folder : folders) tops.push_back(Folder{nullptr, folder, folder, 0, true});
+  SharedWalk walk(std::move(tops), mounts);
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   std::vector<TempTally> helper_tallies(cores - 1);
   TempTally tally;
@@ -328,11 +397,12 @@ std::vector<std::string> temp_folders(const Environment& env) {
   named.emplace_back("/var/cache/apt/archives");
 
   std::vector<std::string> real;
+  fs::PathGuard guard(env.mounts);
   for (const auto& n : named) {
     std::error_code ec;
-    const auto p = std::filesystem::canonical(env.under(n), ec);
-    if (ec || !std::filesystem::is_directory(p, ec)) continue;
-    real.push_back(p.string());
+    const auto p = guard.real_path(env.under(n));
+    if (!p || !std::filesystem::is_directory(*p, ec)) continue;
+    real.push_back(p->string());
   }
   // Repeats and nested folders would count the same files twice.
   std::vector<std::string> kept;
@@ -347,7 +417,9 @@ std::vector<std::string> temp_folders(const Environment& env) {
   return kept;
 }
 
-TempTally count_temp_files(const Environment& env) { return count_files(temp_folders(env)); }
+TempTally count_temp_files(const Environment& env) {
+  return count_files(temp_folders(env), env.mounts.get());
+}
 
 // Read the way a session manager loads a key file: UTF-8 text whose lines
 // are blank, comments, group headers or Key=Value, with no key before the
@@ -383,6 +455,9 @@ bool starts_at_login(std::string_view text) {
   return seen_main && application && starts;
 }
 
+// Real autostart folders hold a few dozen entries of a few KiB.
+constexpr std::size_t kAutostartText = 32u << 20;
+
 std::int64_t count_autostart(const Environment& env) {
   std::vector<std::string> dirs;
   if (auto config = env.path_var("XDG_CONFIG_HOME")) {
@@ -403,15 +478,25 @@ std::int64_t count_autostart(const Environment& env) {
 
   std::set<std::string> seen;
   std::int64_t count = 0;
+  fs::ReadBudget budget(kAutostartText);
+  fs::PathGuard guard(env.mounts);
   for (const auto& dir : dirs) {
-    const auto folder = env.under(dir);
-    auto names = list_names(folder);
+    const auto folder = guard.real_path(env.under(dir));
+    if (!folder) continue;
+    auto names = list_names(*folder);
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
       if (name.size() <= 8 || name.compare(name.size() - 8, 8, ".desktop") != 0) continue;
       if (!seen.insert(name).second) continue;  // an earlier folder's entry wins
-      const auto text = fs::read_file(folder / name, 1u << 20);
-      if (text && starts_at_login(*text)) ++count;
+      // A NUL makes the file junk; its text is not read past it.
+      bool junk = false;
+      // Only a link needs resolving: the folder is a real path already.
+      struct stat st {};
+      auto file = std::make_optional(*folder / name);
+      if (::lstat(file->c_str(), &st) != 0 || S_ISLNK(st.st_mode)) file = guard.real_path(*file);
+      if (!file) continue;
+      const auto text = fs::read_text(*file, 1u << 20, &budget, &junk);
+      if (text && !junk && starts_at_login(*text)) ++count;
     }
   }
   return count;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -13,12 +14,15 @@
 #include <vector>
 
 #include "common/json.hpp"
+#include "common/mounts.hpp"
 
 namespace kovatune::probes::linux_scan {
 
 struct Environment {
   std::filesystem::path root;               // "" or "/" is the running system
   std::map<std::string, std::string> vars;  // HOME, TMPDIR, XDG_CACHE_HOME, XDG_CONFIG_*
+  // Where network, FUSE and pseudo file systems are; none known when null.
+  std::shared_ptr<const fs::MountTable> mounts = nullptr;
 
   // The running system with this process's own variables.
   static Environment current();
@@ -34,11 +38,15 @@ struct TempTally {
   std::uint64_t bytes = 0;
 };
 
-// Regular files below `folder`, recursively, hidden ones included. Symbolic
-// links are never followed (nor counted); unreadable entries are skipped.
-// Folders are listed on up to four threads at once, one per core.
+// Regular files below `folder`, recursively, hidden ones included, on the
+// folder's own file system: no mount point below it (of `mounts`, and by
+// device number) is entered. Symbolic links are never followed (nor
+// counted); unreadable entries are skipped; a file with several hard links
+// takes its space once. Folders are listed on up to four threads at once,
+// one per core.
 TempTally count_files(const std::string& folder);
-TempTally count_files(const std::vector<std::string>& folders);
+TempTally count_files(const std::vector<std::string>& folders,
+                      const fs::MountTable* mounts = nullptr);
 
 // The temporary folders that exist, by real path, without repeats and without
 // any folder that lies inside another one already listed.

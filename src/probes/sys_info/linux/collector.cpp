@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/fs.hpp"
+#include "common/mounts.hpp"
 #include "common/text.hpp"
 #include "probes/sys_info/format.hpp"
 #include "probes/sys_info/linux/firmware.hpp"
@@ -733,6 +734,18 @@ void operating_system(const Reader& r, Json& out) {
 }  // namespace
 
 std::optional<VolumeSpace> SystemFileSystemFacts::space(const std::string& mount_point) const {
+  if (space_bound_) {
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (!space_deadline_) space_deadline_ = now + *space_bound_;
+    const auto left =
+        std::max(milliseconds(100), duration_cast<milliseconds>(*space_deadline_ - now));
+    struct statvfs info {};
+    if (fs::statvfs_within(fs::under(root_, mount_point).c_str(), &info, left, statvfs_) != 0)
+      return std::nullopt;
+    const auto space = fs::file_system_space(info);
+    return VolumeSpace{space.total, space.available};
+  }
   const auto space = fs::file_system_space(fs::under(root_, mount_point), statvfs_);
   if (!space) return std::nullopt;
   return VolumeSpace{space->total, space->available};

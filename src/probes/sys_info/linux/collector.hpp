@@ -2,6 +2,7 @@
 // Native hardware inventory for Linux: fills the PcInventory members from
 // sysfs, procfs and SMBIOS with the display formats of the Windows script.
 // Every source is read under a root prefix so tests can use fixture trees.
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -30,15 +31,21 @@ class FileSystemFacts {
 // statvfs/statx on the paths joined under a root.
 class SystemFileSystemFacts final : public FileSystemFacts {
  public:
-  explicit SystemFileSystemFacts(std::filesystem::path root = {},
-                                 fs::StatvfsCall statvfs_call = ::statvfs)
-      : root_(std::move(root)), statvfs_(statvfs_call) {}
+  // With `space_bound`, the statvfs calls of one inventory share that much
+  // time (each still gets a moment): a volume that does not answer is left
+  // out, and several such volumes cost the bound once, not once each.
+  explicit SystemFileSystemFacts(
+      std::filesystem::path root = {}, fs::StatvfsCall statvfs_call = ::statvfs,
+      std::optional<std::chrono::milliseconds> space_bound = std::nullopt)
+      : root_(std::move(root)), statvfs_(statvfs_call), space_bound_(space_bound) {}
   std::optional<VolumeSpace> space(const std::string& mount_point) const override;
   std::optional<std::time_t> birth_time(const std::string& path) const override;
 
  private:
   std::filesystem::path root_;
   fs::StatvfsCall statvfs_;
+  std::optional<std::chrono::milliseconds> space_bound_;
+  mutable std::optional<std::chrono::steady_clock::time_point> space_deadline_;
 };
 
 struct Sources {

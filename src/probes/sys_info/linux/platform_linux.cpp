@@ -20,7 +20,10 @@ std::optional<std::string> computer_name() {
 }  // namespace
 
 Json raw_inventory() {
-  const inventory::linux_host::SystemFileSystemFacts facts;
+  // A volume whose disk is gone (an ntfs-3g mount without its device) may
+  // never answer statvfs; it is left out rather than holding the answer.
+  const inventory::linux_host::SystemFileSystemFacts facts({}, ::statvfs,
+                                                           std::chrono::milliseconds(1500));
   return inventory::linux_host::collect({{}, &facts, computer_name()});
 }
 
