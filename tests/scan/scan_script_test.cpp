@@ -16,11 +16,12 @@ TEST(ScanScript, AsciiTextThatBeginsWithANewline) {
   for (const char c : scan_script) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }
 
-// The checks are emitted by K calls; their categories in order must give the
-// eight adjacent groups of the report, the two conditional ones included.
+// The checks are emitted by K calls (KInt for the ones read as a whole number);
+// their categories in order must give the eight adjacent groups of the report,
+// the two conditional ones included.
 TEST(ScanScript, EmitsThirtyNineChecksInCategoryOrder) {
   const std::string text(scan_script);
-  const std::regex call(R"(\bK '([a-z]+)')");
+  const std::regex call(R"(\bK(?:Int)? '([a-z]+)')");
   std::vector<std::string> cats;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator();
        ++it)
