@@ -1,6 +1,6 @@
 // Launcher lists on disk can hold any bytes. Reading their records never
 // fails hard; the repaired text is valid UTF-8 that repairs to itself; and the
-// read is whole exactly when the strict reader accepts the repaired text
+// read is whole exactly when the strict reader accepts the prepared text
 // within the nesting limit, in which case every record of the document (and
 // no other) is delivered, in order.
 #include <cstddef>
@@ -67,10 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         got.emplace_back(r.text("title"), r.is_true("is_dlc"));
       });
 
-  const Ordered doc = Ordered::parse(repaired, nullptr, false);
+  // The reader also turns non-finite numbers into null and cuts very long
+  // strings before reading; the strict reader gets the same text.
+  const std::string prepared = kovatune::json_records::prepare_json_text(text);
+  const Ordered doc = Ordered::parse(prepared, nullptr, false);
   const bool accepted = !doc.is_discarded() && depth(doc) <= kMaxDepth;
   FUZZ_CHECK(whole == accepted);
-  if (!accepted || !doc.is_object() || has_repeated_root_keys(repaired, doc)) return 0;
+  if (!accepted || !doc.is_object() || has_repeated_root_keys(prepared, doc)) return 0;
   std::vector<std::pair<std::string, bool>> want;
   for (const auto& [key, value] : doc.items()) {
     if (!value.is_object()) continue;

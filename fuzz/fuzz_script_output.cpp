@@ -8,6 +8,7 @@
 
 #include "check.hpp"
 #include "common/json.hpp"
+#include "common/report_text.hpp"
 #include "common/text.hpp"
 #include "probes/runner/script_runner.hpp"
 
@@ -23,6 +24,8 @@ kovatune::Json reference(std::string_view bytes) {
   if (document.find('\0') != std::string_view::npos) return nullptr;
   kovatune::Json value = kovatune::Json::parse(document, nullptr, false);
   if (value.is_discarded()) return nullptr;
+  // Reported text never carries controls or bidi overrides.
+  kovatune::text::strip_controls_in(value);
   return value;
 }
 

@@ -260,9 +260,13 @@ std::string repair_json_text(std::string text) {
 bool for_each_record(std::string text, const Shape& shape,
                      const std::function<void(const Record&)>& each) {
   RecordReader reader(shape, each);
-  if (auto tidy = tidy_values(text)) text = std::move(*tidy);
-  text = repair_json_text(std::move(text));
+  text = prepare_json_text(std::move(text));
   return Json::sax_parse(text, &reader);
+}
+
+std::string prepare_json_text(std::string text) {
+  if (auto tidy = tidy_values(text)) text = std::move(*tidy);
+  return repair_json_text(std::move(text));
 }
 
 }  // namespace kovatune::json_records

@@ -56,4 +56,9 @@ bool for_each_record(std::string text, const Shape& shape,
 // unpaired surrogate made U+FFFD; anything else is left as it was.
 std::string repair_json_text(std::string text);
 
+// The text for_each_record reads: values JSON has no spelling for (NaN,
+// Infinity, numbers beyond a double) made null, strings over 64 KiB cut, then
+// repaired as repair_json_text does.
+std::string prepare_json_text(std::string text);
+
 }  // namespace kovatune::json_records
