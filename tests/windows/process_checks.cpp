@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check.hpp"
+#include "common/text.hpp"
 #include "probes/runner/process.hpp"
 #include "probes/runner/program_search.hpp"
 #include "probes/runner/script_runner.hpp"
@@ -140,11 +141,13 @@ void run_script_outputs(Checks& checks) {
   }
 
   // The interpreter gets the fixed options and the script as one argument.
+  // The fake prints them back as text, which is reported without controls:
+  // the script's line breaks come back as spaces.
   fake(L"argv");
   const std::string script = long_script();
   const Json args = probes::run_script(script, kBound);
   const Json want_args = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
-                          "Bypass",     "-Command",        script};
+                          "Bypass",     "-Command",        text::strip_controls(script)};
   checks.expect(args.value("args", Json()) == want_args, "interpreter arguments and 11 KB script");
 }
 
@@ -176,7 +179,7 @@ void command_line_limit(Checks& checks) {
   const std::string fits = "\n" + std::string(32767 - overhead - 1 - 10, 'y');
   const Json got = probes::run_script(fits, kBound);
   const auto& list = got.value("args", Json::array());
-  checks.expect(list.size() == 6 && list.back() == fits,
+  checks.expect(list.size() == 6 && list.back() == text::strip_controls(fits),
                 "a script just under the limit arrives whole");
   set_env(L"KOVATUNE_FAKE_PS_MARK", std::nullopt);
 }
