@@ -14,10 +14,28 @@
 namespace kovatune::fs {
 namespace {
 
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
+std::string_view parent_of(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == 0 || slash == std::string_view::npos ? std::string_view("/")
+                                                       : path.substr(0, slash);
+}
 
-// mountinfo escapes space, tab, newline and backslash as octal.
-std::string unescape(std::string_view s) {
+}  // namespace
+
+std::vector<std::string_view> mountinfo_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    const auto sp = line.find(' ', pos);
+    fields.push_back(line.substr(pos, sp - pos));
+    if (sp == std::string_view::npos) break;
+    pos = sp + 1;
+  }
+  return fields;
+}
+
+std::string unescape_mount_field(std::string_view s) {
+  const auto is_octal = [](char c) { return c >= '0' && c <= '7'; };
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 3 < s.size() && is_octal(s[i + 1]) && is_octal(s[i + 2]) &&
@@ -31,14 +49,6 @@ std::string unescape(std::string_view s) {
   }
   return out;
 }
-
-std::string_view parent_of(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 || slash == std::string_view::npos ? std::string_view("/")
-                                                       : path.substr(0, slash);
-}
-
-}  // namespace
 
 MountKind mount_kind(std::string_view type) {
   static constexpr std::array<std::string_view, 14> kRemote = {
@@ -65,18 +75,11 @@ MountTable MountTable::parse(std::string_view info) {
     const auto nl = info.find('\n');
     const std::string_view line = info.substr(0, nl);
     info = nl == std::string_view::npos ? std::string_view{} : info.substr(nl + 1);
-    std::vector<std::string_view> fields;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-      const auto sp = line.find(' ', pos);
-      fields.push_back(line.substr(pos, sp - pos));
-      if (sp == std::string_view::npos) break;
-      pos = sp + 1;
-    }
+    const auto fields = mountinfo_fields(line);
     std::size_t dash = 6;
     while (dash < fields.size() && fields[dash] != "-") ++dash;
     if (fields.size() < 5 || dash + 1 >= fields.size()) continue;
-    Mount m{unescape(fields[4]), std::string(fields[dash + 1]), MountKind::kLocal};
+    Mount m{unescape_mount_field(fields[4]), std::string(fields[dash + 1]), MountKind::kLocal};
     if (m.point.empty() || m.point.front() != '/') continue;
     m.kind = mount_kind(m.type);
     table.by_point_[m.point] = table.mounts_.size();

@@ -33,6 +33,12 @@ struct Mount {
   MountKind kind = MountKind::kLocal;
 };
 
+// One line of /proc/<pid>/mountinfo split at its spaces.
+std::vector<std::string_view> mountinfo_fields(std::string_view line);
+// A mountinfo field with its octal escapes (space, tab, newline, backslash)
+// undone.
+std::string unescape_mount_field(std::string_view field);
+
 class MountTable {
  public:
   MountTable() = default;  // nothing known: every path is local

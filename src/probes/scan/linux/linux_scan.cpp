@@ -122,14 +122,7 @@ std::filesystem::path root_disk(const Environment& env) {
     const auto nl = rest.find('\n');
     const std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
-    std::vector<std::string_view> f;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-      const auto sp = line.find(' ', pos);
-      f.push_back(line.substr(pos, sp - pos));
-      if (sp == std::string_view::npos) break;
-      pos = sp + 1;
-    }
+    const auto f = fs::mountinfo_fields(line);
     if (f.size() < 5 || f[4] != "/") continue;
     const auto dash = std::find(f.begin(), f.end(), std::string_view("-"));
     majmin = f[2];  // the last mount on "/" is the visible one

@@ -457,24 +457,6 @@ struct Volume {
   VolumeSpace space;
 };
 
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
-
-// mountinfo escapes space, tab, newline and backslash as octal.
-std::string unescape_mount(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && is_octal(s[i + 1]) && is_octal(s[i + 2]) &&
-        is_octal(s[i + 3])) {
-      out +=
-          static_cast<char>(((s[i + 1] - '0') << 6) | ((s[i + 2] - '0') << 3) | (s[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 std::vector<Volume> local_volumes(const Reader& r) {
   std::vector<Volume> volumes;
   const auto info = fs::read_file(r.at("/proc/self/mountinfo"));
@@ -499,14 +481,15 @@ std::vector<Volume> local_volumes(const Reader& r) {
     if (fields.size() < 5 || dash == fields.end() || std::distance(dash, fields.end()) < 3)
       continue;
     const std::string& fstype = *(dash + 1);
-    const std::string source = unescape_mount(*(dash + 2));
+    const std::string source = fs::unescape_mount_field(*(dash + 2));
     // Local block-device file systems only: no pseudo, network or loop mounts.
     if (source.rfind("/dev/", 0) != 0 || source.rfind("/dev/loop", 0) == 0 ||
         not_fixed.count(fstype))
       continue;
     const std::string& device = fields[2];
     if (!seen.insert(device).second) continue;  // bind mounts repeat a device
-    Volume v{device, stdfs::path(source).filename().string(), unescape_mount(fields[4]), {}};
+    Volume v{
+        device, stdfs::path(source).filename().string(), fs::unescape_mount_field(fields[4]), {}};
     const auto space = r.src.fs->space(v.mount_point);
     if (!space || space->total == 0) continue;
     v.space = *space;
