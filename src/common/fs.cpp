@@ -82,6 +82,19 @@ ssize_t read_some(int fd, char* into, std::size_t size) {
   }
 }
 
+// The file opened without blocking, or a descriptor of -1 unless it is a
+// regular file; `stated` is the length it states (0 when it states none).
+Descriptor open_regular(const std::filesystem::path& path, std::size_t& stated) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  stated = fd >= 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  return Descriptor(fd);
+}
+
 }  // namespace
 
 // Opening a FIFO for reading waits for a writer and a terminal may wait for
@@ -89,15 +102,12 @@ ssize_t read_some(int fd, char* into, std::size_t size) {
 // out to be a regular file (procfs and sysfs files are regular too). Any
 // other kind of file reads as unreadable.
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-
   // A file is read up to the length it states when it is opened (a file
   // that grows meanwhile is read as it was); procfs states 0 for files that
   // do have content, and those are read to their end.
-  const auto stated = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
+  std::size_t stated = 0;
+  const Descriptor fd = open_regular(path, stated);
+  if (fd.get() < 0) return std::nullopt;
   const std::size_t want = stated > 0 ? std::min(stated, limit) : limit;
   std::string out;
   out.resize(stated > 0 ? want : std::min(want, std::size_t{8192}));
@@ -120,11 +130,9 @@ std::optional<std::string> read_text(const std::filesystem::path& path, std::siz
     if (budget->left() == 0) return std::nullopt;
     limit = std::min(limit, budget->left());
   }
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  std::size_t stated = 0;
+  const Descriptor fd = open_regular(path, stated);
   if (fd.get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const auto stated = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
   const std::size_t want = stated > 0 ? std::min(stated, limit) : limit;
   std::string out;
   out.resize(std::min(want, std::size_t{4096}));
