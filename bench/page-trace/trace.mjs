@@ -100,12 +100,41 @@ function summarize(events, secs) {
     secs;
   // Drawing the frames (in software here) is the display compositor's
   // work; when it is busy all the time, frames are few and so are paints.
+  // The thread's own CPU time in its tasks (outermost ones only): unlike the
+  // wall-clock figure it does not grow when other work shares the cores, or
+  // while the main thread waits for a saturated software compositor.
+  const cpu = (list) => {
+    let until = -Infinity;
+    let total = 0;
+    for (const ev of list
+      .filter((e) => e.ph === 'X' && /(^|::)RunTask$/.test(e.name) && e.dur !== undefined)
+      .sort((a, b) => a.ts - b.ts)) {
+      if (ev.ts < until) continue;
+      until = ev.ts + ev.dur;
+      total += ev.tdur ?? 0;
+    }
+    return total / 1000 / secs;
+  };
   const viz = events.filter((ev) => names.get(`${ev.pid}:${ev.tid}`) === 'VizCompositorThread');
+  // Where the busy time goes: each kind of work, counted at its outermost
+  // occurrence inside a task so nested calls of one kind are not summed twice.
+  const kinds = new Map();
+  const spans = on
+    .filter((ev) => ev.ph === 'X' && ev.dur !== undefined && !/(^|::)RunTask$/.test(ev.name))
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const openUntil = new Map();
+  for (const ev of spans) {
+    if ((openUntil.get(ev.name) ?? -Infinity) > ev.ts) continue;
+    openUntil.set(ev.name, ev.ts + ev.dur);
+    kinds.set(ev.name, (kinds.get(ev.name) ?? 0) + ev.dur / 1000 / secs);
+  }
   return {
+    kinds: [...kinds].sort((a, b) => b[1] - a[1]).slice(0, 12),
     paints: count('Paint') / secs,
     layouts: count('Layout') / secs,
     styles: count('UpdateLayoutTree') / secs,
     busyMs: busy(on),
+    cpuMs: cpu(on),
     vizMs: busy(viz),
   };
 }
@@ -208,7 +237,10 @@ try {
     console.log(`  layouts/s         ${fmt(s.layouts)}`);
     console.log(`  style recalcs/s   ${fmt(s.styles)}`);
     console.log(`  main busy ms/s    ${fmt(s.busyMs)}`);
+    console.log(`  main CPU ms/s     ${fmt(s.cpuMs)}   (the thread's own CPU time in those tasks)`);
     console.log(`  compositor ms/s   ${fmt(s.vizMs)}   (frames starve when near 1000; load ${loadavg()[0].toFixed(1)})`);
+    console.log('  main thread by kind of work, ms/s (kinds nest, so they overlap):');
+    for (const [name, ms] of s.kinds) console.log(`    ${name.padEnd(44)} ${fmt(ms)}`);
     console.log('  running animations (target, name, properties):');
     for (const a of running.filter((r) => r.state === 'running')) {
       console.log(`    ${a.target.padEnd(44)} ${a.name.padEnd(24)} ${a.props}${a.endless ? '' : '  (finite)'}`);

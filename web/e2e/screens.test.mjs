@@ -495,7 +495,7 @@ describe('motion', () => {
       ['.main', '::before', 'bgdrift', '18s', 'ease-in-out', 'alternate'],
       ['.hero', '::after', 'sheen', '7s', 'ease-in-out'],
       ['.ring', '::before', 'breathe2', '3s', 'ease-in-out'],
-      ['.ring-ticks', '', 'spin', '40s', 'linear'],
+      ['.ring-spin', '', 'spin', '40s', 'linear'],
       ['.hero-txt h1 em', '::after', 'flow', '5s', 'linear'],
       ['.live-tag', '::before', 'blink', '1.2s', 'ease-in-out'],
       ['.plan.best > .plan-edge', '::before', 'ang', '4s', 'linear'],
@@ -546,7 +546,10 @@ describe('motion', () => {
           .map((a) => {
             const { target, pseudoElement } = a.effect;
             const props = a.effect.getKeyframes().flatMap((k) => Object.keys(k));
-            return [`${target.className}${pseudoElement ?? ''} ${a.animationName}`, [...new Set(props)]];
+            // An SVG shape's transform is animated on the main thread
+            // whatever the property; only HTML boxes go to the compositor.
+            const box = target instanceof SVGElement ? ' (an SVG shape)' : '';
+            return [`${target.className?.baseVal ?? target.className}${pseudoElement ?? ''} ${a.animationName}${box}`, [...new Set(props)]];
           }),
       );
       assert.ok(moved.length >= table.length, 'the endless animations are running');
@@ -555,6 +558,7 @@ describe('motion', () => {
         assert.deepEqual(others, [], `${what} moves only transform and opacity`);
         // Keyframes that list nothing move a custom property.
         assert.ok(props.some((p) => COMPOSITED.has(p)), `${what} moves transform or opacity`);
+        assert.ok(!what.endsWith('(an SVG shape)'), `${what} runs on an HTML box`);
       }
       await page.context().close();
     });

@@ -28,6 +28,14 @@ export function ScoreRing({ score, color }: { score: number | null; color: strin
   const shown = useCountUp(score, 1400);
   return (
     <div className="ring" style={vars({ '--rc': color })}>
+      {/* The ticks turn in a box of their own: a transform animated on an
+          SVG shape runs on the renderer's main thread, on an HTML box it runs
+          on the compositor. */}
+      <span className="ring-spin" aria-hidden="true">
+        <svg viewBox="0 0 180 180">
+          <circle className="ring-ticks" cx="90" cy="90" r="86" />
+        </svg>
+      </span>
       <svg viewBox="0 0 180 180" aria-hidden="true">
         <defs>
           <linearGradient id="rgrad" x1="0" y1="0" x2="1" y2="1">
@@ -35,7 +43,6 @@ export function ScoreRing({ score, color }: { score: number | null; color: strin
             <stop offset="1" stopColor="#7f1d1d" />
           </linearGradient>
         </defs>
-        <circle className="ring-ticks" cx="90" cy="90" r="86" />
         <circle className="ring-bg" cx="90" cy="90" r="72" />
         <circle
           className="ring-fg"
