@@ -5,11 +5,9 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
-#include <system_error>
-#include <thread>
 
 #include "common/fs.hpp"
+#include "common/within.hpp"
 
 namespace kovatune::fs {
 namespace {
@@ -109,41 +107,24 @@ bool MountTable::is_mount_point(std::string_view path) const {
 
 int statvfs_within(const char* path, struct statvfs* out, std::chrono::milliseconds bound,
                    StatvfsCall call) {
-  struct Call {
-    std::mutex mutex;
-    std::condition_variable done_cv;
-    bool done = false;
-    int rc = -1;
-    int error = 0;
-    struct statvfs info {};
+  struct Answer {
+    int rc;
+    int error;
+    struct statvfs info;
   };
-  auto shared = std::make_shared<Call>();
-  try {
-    std::thread([shared, call, target = std::string(path)] {
-      struct statvfs info {};
-      const int rc = call(target.c_str(), &info);
-      const int error = errno;
-      {
-        std::lock_guard lock(shared->mutex);
-        shared->rc = rc;
-        shared->error = error;
-        shared->info = info;
-        shared->done = true;
-      }
-      shared->done_cv.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    errno = EAGAIN;
-    return -1;
-  }
-  std::unique_lock lock(shared->mutex);
-  if (!shared->done_cv.wait_for(lock, bound, [&] { return shared->done; })) {
+  auto answer = within(bound, [call, target = std::string(path)] {
+    Answer a{};
+    a.rc = call(target.c_str(), &a.info);
+    a.error = errno;
+    return a;
+  });
+  if (!answer) {
     errno = ETIMEDOUT;
     return -1;
   }
-  *out = shared->info;
-  errno = shared->error;
-  return shared->rc;
+  *out = answer->info;
+  errno = answer->error;
+  return answer->rc;
 }
 
 PathGuard::PathGuard(std::shared_ptr<const MountTable> table, std::chrono::milliseconds bound,
@@ -162,6 +143,36 @@ bool PathGuard::may_touch(std::string_view path) {
   const bool answers = statvfs_within(mount->point.c_str(), &info, bound_, call_) == 0;
   answered_.emplace(mount->point, answers);
   return answers;
+}
+
+namespace {
+PathGuard::Lookup lstat_and_readlink(const std::string& path) {
+  PathGuard::Lookup out;
+  out.rc = ::lstat(path.c_str(), &out.st);
+  if (out.rc != 0 || !S_ISLNK(out.st.st_mode)) return out;
+  std::string target(static_cast<std::size_t>(out.st.st_size > 0 ? out.st.st_size : 255) + 1, '\0');
+  const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+  if (got > 0 && static_cast<std::size_t>(got) < target.size()) {
+    target.resize(static_cast<std::size_t>(got));
+    out.target = std::move(target);
+  }
+  return out;
+}
+}  // namespace
+
+std::optional<PathGuard::Lookup> PathGuard::look_up(const std::string& path) {
+  const Mount* mount = table_->mount_of(path);
+  if (!mount || mount->kind != MountKind::kRemote) return lstat_and_readlink(path);
+  // A server that answers statvfs may still leave every lookup waiting (a
+  // FUSE server stuck in its handler, a share that lost its server between
+  // two calls), so lookups there keep the bound too, and a mount that misses
+  // it once is not asked again.
+  auto found = within(bound_, [path] { return lstat_and_readlink(path); });
+  if (!found) {
+    std::lock_guard lock(mutex_);
+    answered_.insert_or_assign(mount->point, false);
+  }
+  return found;
 }
 
 std::optional<std::filesystem::path> PathGuard::real_path(const std::filesystem::path& path) {
@@ -195,16 +206,14 @@ std::optional<std::filesystem::path> PathGuard::real_path(const std::filesystem:
     if (next.back() != '/') next += '/';
     next += part;
     if (!may_touch(next)) return std::nullopt;
-    struct stat st {};
-    if (::lstat(next.c_str(), &st) != 0) return std::nullopt;
+    auto found = look_up(next);
+    if (!found || found->rc != 0) return std::nullopt;
+    const struct stat& st = found->st;
     if (S_ISLNK(st.st_mode)) {
       if (++links > 40) return std::nullopt;  // ELOOP, as the kernel counts
-      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-      const ssize_t got = ::readlink(next.c_str(), target.data(), target.size());
-      if (got <= 0 || static_cast<std::size_t>(got) >= target.size()) return std::nullopt;
-      target.resize(static_cast<std::size_t>(got));
-      if (target.front() == '/') resolved.resize(1);  // "/"
-      push_all(target);
+      if (found->target.empty()) return std::nullopt;
+      if (found->target.front() == '/') resolved.resize(1);  // "/"
+      push_all(found->target);
       continue;
     }
     if (!todo.empty() && !S_ISDIR(st.st_mode)) return std::nullopt;

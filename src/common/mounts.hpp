@@ -5,6 +5,8 @@
 // server or device is gone, and then every stat, readlink or open of a path
 // on it blocks with no way out; pseudo file systems hold no user files. The
 // probes look a path's mount up here before they touch the path.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -59,7 +61,7 @@ class MountTable {
 
 // statvfs that gives up after `bound`: the call goes on in a thread of its
 // own, which is left behind when the file system does not answer. -1 with
-// errno ETIMEDOUT then, or EAGAIN when no thread could be started.
+// errno ETIMEDOUT then (also when no thread could be started).
 int statvfs_within(const char* path, struct statvfs* out, std::chrono::milliseconds bound,
                    StatvfsCall call = ::statvfs);
 
@@ -86,7 +88,18 @@ class PathGuard {
   // point of any kind is not entered.
   bool is_mount_point(std::string_view path) const { return table_->is_mount_point(path); }
 
+  // One lstat of a path, and its target when it is a link (empty when the
+  // target could not be read).
+  struct Lookup {
+    int rc = -1;
+    struct stat st {};
+    std::string target;
+  };
+
  private:
+  // nullopt when a remote mount did not answer within the bound.
+  std::optional<Lookup> look_up(const std::string& path);
+
   std::shared_ptr<const MountTable> table_;
   std::chrono::milliseconds bound_;
   StatvfsCall call_;

@@ -262,6 +262,22 @@ case_dead_mount_scan() {
   CMD=scan_pc CHECK="$added | .startup == 1 and .tempArquivos == \$files + 1"
 }
 case_dead_mount_sys_info() { dead_mounts && CMD=sys_info CHECK='(.volumes | length) >= 1 and all(.volumes[]; .letra != null)'; }
+# The same mounts answering how full they are but no lookup (a FUSE server
+# stuck in its handler, a share that lost its server after the first call):
+# each lookup there has its own bound, after which the mount is given up.
+case_half_dead_mount_games() { case_dead_mount_games && DEAD_ANSWER=statfs; }
+case_half_dead_mount_scan() { case_dead_mount_scan && DEAD_ANSWER=statfs; }
+case_half_dead_mount_sys_info() { case_dead_mount_sys_info && DEAD_ANSWER=statfs; }
+# A mount that answers lookups but no open or read, under the Heroic folder:
+# that source waits in its read and is given up, and the games of the
+# sources before and after it stay.
+case_unreadable_mount_games() {
+  mkdir -p home/dead-heroic "$(dirname $heroic)"
+  desktop_game $apps/good.desktop "Jogo Bom" && steam_manifest $steam 10 "Jogo Steam"
+  ln -s "$w/home/dead-heroic" $heroic
+  DEAD="$w/home/dead-heroic" DEAD_ANSWER=lookup
+  CMD=games_list CHECK='any(.[]; .nome == $n) and any(.[]; .nome == "Jogo Steam")'
+}
 
 # 7. A Lutris database with a view that never ends, or a name of 150 MB:
 # the other sources' games stay.
@@ -370,7 +386,8 @@ cases=(
   dev_zero_autostart deep_applications_folder_descriptors deep_applications_folder_memory
   symlink_loops dev_zero_links unreadable_subtrees_as_nobody
   unreadable_temp_as_nobody invalid_utf8_names stdout_full stdout_closed
-  dead_mount_games dead_mount_scan dead_mount_sys_info lutris_endless_view lutris_150mb_name
+  dead_mount_games dead_mount_scan dead_mount_sys_info half_dead_mount_games half_dead_mount_scan
+  half_dead_mount_sys_info unreadable_mount_games lutris_endless_view lutris_150mb_name
   sparse_launcher_files sparse_autostart_entries four_60mb_names controls_in_names
   heroic_nan_and_huge_numbers applications_linked_to_root temp_deeper_than_path_max
   temp_hard_links
@@ -383,7 +400,7 @@ start=$SECONDS
 for c in "${cases[@]}"; do
   w=$scratch/$c
   mkdir -p "$w"
-  CMD= CHECK= WANT=0 OUT=$w/answer AS_NOBODY= FDS= TTY= NAME="Jogo Bom" DEAD=
+  CMD= CHECK= WANT=0 OUT=$w/answer AS_NOBODY= FDS= TTY= NAME="Jogo Bom" DEAD= DEAD_ANSWER=
   cd "$w" && "case_$c"
   fixture=$?
   cd "$scratch" || exit 1
@@ -402,7 +419,7 @@ for c in "${cases[@]}"; do
     fi
     # shellcheck disable=SC2206  # the mount points hold no white space
     runner=(unshare --mount --propagation private -- python3 "$here/tests/hostile/dead_fuse.py"
-      $DEAD -- "${runner[@]}")
+      ${DEAD_ANSWER:+--answer "$DEAD_ANSWER"} $DEAD -- "${runner[@]}")
   fi
   read -r status secs kb < <(cd "$w" && measure "$OUT" "$w/err" env -i PATH=/usr/bin:/bin \
     HOME="$w/home" TMPDIR="$w/tmp" XDG_CACHE_HOME="$w/cache" XDG_CONFIG_HOME="$w/home/.config" \

@@ -96,6 +96,10 @@ bool GameList::add(std::string_view name, std::string_view platform) {
   return true;
 }
 
+void GameList::append(const GameList& other) {
+  for (const auto& entry : other.entries_) add(entry.nome, entry.plataforma);
+}
+
 Json GameList::to_json() const {
   Json list = Json::array();
   for (const auto& e : entries_) list.push_back({{"nome", e.nome}, {"plataforma", e.plataforma}});

@@ -41,6 +41,8 @@ class GameList {
  public:
   // Returns true when the name was appended.
   bool add(std::string_view name, std::string_view platform);
+  // Adds another list's entries after these, under the same rules.
+  void append(const GameList& other);
   const std::vector<GameEntry>& entries() const { return entries_; }
   Json to_json() const;
 

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +20,7 @@
 #include "common/fs.hpp"
 #include "common/json_records.hpp"
 #include "common/mounts.hpp"
+#include "common/watched_steps.hpp"
 
 namespace kovatune::probes {
 namespace {
@@ -31,6 +34,12 @@ constexpr std::size_t kMaxSteamLibraries = 256;  // "path" values of libraryfold
 // the sum of thousands of files that each claim to be huge.
 constexpr std::size_t kSourceText = 160u << 20;
 constexpr std::size_t kDesktopText = 64u << 20;  // every applications folder together
+// A source that looks at no file for `stall` waits on a file system that will
+// not answer (a link into a share whose server is gone): its games are given
+// up and the next sources run. Real sources look at a file every few
+// milliseconds, however slow the disk.
+constexpr WatchBounds kSearchBounds{.stall = std::chrono::seconds(2),
+                                    .total = std::chrono::seconds(60)};
 
 bool is_regex_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -75,11 +84,12 @@ std::string undouble_backslashes(std::string_view s) {
 
 // Sorted file names, so the order a source meets its names does not depend
 // on the file system's directory order.
-std::vector<std::string> sorted_file_names(const sfs::path& dir) {
+std::vector<std::string> sorted_file_names(const sfs::path& dir, Heartbeat& heart) {
   std::vector<std::string> names;
   std::error_code ec;
   for (sfs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     names.push_back(it->path().filename().string());
+    heart.beat();
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -94,17 +104,19 @@ struct DesktopEntry {
 
 class Finder {
  public:
-  explicit Finder(const FinderEnv& env) : env_(env), guard_(env.mounts) {}
+  // `heart` hears of every file looked at, so a source that waits on a file
+  // system that never answers can be told from one that is merely slow.
+  Finder(const FinderEnv& env, Heartbeat& heart) : env_(env), heart_(heart), guard_(env.mounts) {}
 
-  GameList run() {
-    source([&] { steam(); });
-    source([&] { heroic_epic(); });
-    source([&] { heroic_gog(); });
-    source([&] { lutris(); });
-    source([&] { minecraft(); });
-    source([&] { roblox(); });
-    source([&] { android(); });
-    source([&] { desktop_games(); });
+  static constexpr std::size_t kSources = 8;
+
+  // The games of source i (in the order their lists are merged).
+  GameList run_source(std::size_t i) {
+    static constexpr std::array<void (Finder::*)(), kSources> kRun = {
+        &Finder::steam,     &Finder::heroic_epic, &Finder::heroic_gog, &Finder::lutris,
+        &Finder::minecraft, &Finder::roblox,      &Finder::android,    &Finder::desktop_games};
+    list_ = GameList();
+    source([&] { (this->*kRun.at(i))(); });
     return std::move(list_);
   }
 
@@ -135,18 +147,24 @@ class Finder {
                                        kovatune::fs::ReadBudget& budget,
                                        bool in_real_folder = false) {
     struct stat st {};
+    std::optional<std::string> text;
     if (in_real_folder && ::lstat(file.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-      return kovatune::fs::read_text(file, limit, &budget);
+      text = kovatune::fs::read_text(file, limit, &budget);
+    } else if (auto real = real_path(file)) {
+      text = kovatune::fs::read_text(*real, limit, &budget);
     }
-    auto real = real_path(file);
-    if (!real) return std::nullopt;
-    return kovatune::fs::read_text(*real, limit, &budget);
+    heart_.beat();
+    return text;
   }
 
   // Paths are resolved and looked at only where the mount table allows: a
   // link into a network share or FUSE mount that does not answer is a path
   // that does not exist.
-  std::optional<sfs::path> real_path(const sfs::path& p) { return guard_.real_path(p); }
+  std::optional<sfs::path> real_path(const sfs::path& p) {
+    auto real = guard_.real_path(p);
+    heart_.beat();
+    return real;
+  }
 
   bool is_dir(const sfs::path& p) {
     const auto real = real_path(p);
@@ -228,7 +246,7 @@ class Finder {
       });
     }
     for (const auto& library : libraries) {
-      for (const auto& file : sorted_file_names(library)) {
+      for (const auto& file : sorted_file_names(library, heart_)) {
         if (!file.starts_with("appmanifest_") || !file.ends_with(".acf")) continue;
         auto text = read_text(library / file, kSmallFile, budget_, true);
         if (!text) continue;
@@ -258,8 +276,10 @@ class Finder {
       guarded([&] {
         auto text = read_text(*real, kListFile);
         if (!text) return;
-        json_records::for_each_record(std::move(*text), shape,
-                                      [&](const json_records::Record& r) { use(*real, r); });
+        json_records::for_each_record(std::move(*text), shape, [&](const json_records::Record& r) {
+          heart_.beat();
+          use(*real, r);
+        });
       });
     }
   }
@@ -377,16 +397,18 @@ class Finder {
         SQLITE_OK) {
       return;
     }
-    auto deadline = std::chrono::steady_clock::now() + kLutrisTime;
+    struct Progress {
+      std::chrono::steady_clock::time_point deadline;
+      Heartbeat* heart;
+    } progress{std::chrono::steady_clock::now() + kLutrisTime, &heart_};
     sqlite3_progress_handler(
         db.get(), 1000,
         [](void* at) {
-          return std::chrono::steady_clock::now() >
-                         *static_cast<std::chrono::steady_clock::time_point*>(at)
-                     ? 1
-                     : 0;
+          auto* p = static_cast<Progress*>(at);
+          p->heart->beat();
+          return std::chrono::steady_clock::now() > p->deadline ? 1 : 0;
         },
-        &deadline);
+        &progress);
 
     sqlite3_stmt* raw_stmt = nullptr;
     const std::string query = "SELECT name FROM games WHERE installed = 1 ORDER BY rowid LIMIT " +
@@ -507,6 +529,7 @@ class Finder {
         // The walk stays on the folder's own file system (a link to "/"
         // would otherwise reach /proc, /sys and every other disk), and a
         // mount point is not even looked at: its own stat may never end.
+        heart_.beat();
         if (guard_.is_mount_point(path.native())) continue;
         std::error_code type_ec;
         const auto type = it->symlink_status(type_ec).type();
@@ -603,6 +626,7 @@ class Finder {
   }
 
   const FinderEnv& env_;
+  Heartbeat& heart_;
   kovatune::fs::PathGuard guard_;
   GameList list_;
   kovatune::fs::ReadBudget budget_{0};
@@ -630,7 +654,24 @@ FinderEnv FinderEnv::from_process() {
   return env;
 }
 
-GameList find_games(const FinderEnv& env) { return Finder(env).run(); }
+GameList find_games(const FinderEnv& env) {
+  // Each worker gets a finder of its own; the environment outlives every
+  // worker, even one left behind on a file system that never answers.
+  auto shared_env = std::make_shared<const FinderEnv>(env);
+  auto found = run_watched<GameList>(
+      Finder::kSources,
+      [shared_env](Heartbeat& heart) {
+        auto finder = std::make_shared<Finder>(*shared_env, heart);
+        return std::function<GameList(std::size_t)>(
+            [finder, shared_env](std::size_t i) { return finder->run_source(i); });
+      },
+      kSearchBounds);
+  GameList all;
+  for (const auto& list : found) {
+    if (list) all.append(*list);
+  }
+  return all;
+}
 
 std::string strip_emulator_name(std::string_view name) {
   std::string_view s = name;
