@@ -566,6 +566,15 @@ describe('motion', () => {
 
   test('each live figure glides by transform, whatever its new value', async () => {
     const page = await openDashboard();
+    // The dashboard's entry (the score ring filling, the cards coming in)
+    // is over first: on a busy machine it may still be running here.
+    await page.evaluate(async () => {
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const finite = document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity);
+      await Promise.all(finite.map((a) => a.finished.catch(() => {})));
+    });
     // Every transition that starts while the live figures change twice.
     const seen = await page.evaluate(
       () =>
