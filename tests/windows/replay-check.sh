@@ -55,10 +55,19 @@ for pc_dir in "$outputs"/*/; do
       bad "$name: kovatune-replay failed: $(head -c 200 "$linux")"
       continue
     fi
-    KOVATUNE_FAKE_PS=bytes KOVATUNE_FAKE_PS_OUT=$(od -An -v -tx1 "$output" | tr -d ' \n') \
-      timeout -k 5 120 "$run_wine" "$wine_dir" "$dir/kovatune-probe.exe" "$command" \
-      >"$windows" 2>"$logs/replay-$pc-$command.wine.err" </dev/null
-    status=$?
+    # A Linux SIGSEGV with nothing written is Wine's own loader failing to
+    # start the process (seen now and then on a loaded machine); a crash of
+    # the program itself is a Windows exception, reported on stderr. That
+    # one case is tried again, once.
+    for attempt in 1 2; do
+      KOVATUNE_FAKE_PS=bytes KOVATUNE_FAKE_PS_OUT=$(od -An -v -tx1 "$output" | tr -d ' \n') \
+        timeout -k 5 120 "$run_wine" "$wine_dir" "$dir/kovatune-probe.exe" "$command" \
+        >"$windows" 2>"$logs/replay-$pc-$command.wine.err" </dev/null
+      status=$?
+      [ "$status" -eq 139 ] && [ "$attempt" -eq 1 ] && ! [ -s "$windows" ] &&
+        ! [ -s "$logs/replay-$pc-$command.wine.err" ] || break
+      echo "note [$name] Wine's loader died (SIGSEGV) before the program ran; once more"
+    done
     if [ "$status" -ne 0 ]; then
       bad "$name: kovatune-probe.exe exited with $status: $(head -c 200 "$logs/replay-$pc-$command.wine.err")"
       continue
