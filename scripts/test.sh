@@ -34,10 +34,35 @@ echo "=== build: $((SECONDS - start)) s"
 
 run_suite "C++ unit tests" ctest --test-dir "$KOVATUNE_BUILD_DIR" --output-on-failure -j2
 run_suite "page unit tests" bash -c "cd '$here/web' && npx vitest run"
+# The short soak spends its two minutes sampling an idle app; it runs beside
+# fuzzing and the sanitizer suite, which share one clang build and start
+# neither an app nor a display, and its output follows theirs.
+soak_log=$(mktemp)
+soak_pid=
 for suite in "$here"/tests/suites/*.sh; do
   [ -x "$suite" ] || continue
-  run_suite "$(basename "$suite" .sh)" "$suite"
+  name=$(basename "$suite" .sh)
+  case $name in
+    soak-short | sanitizers) continue ;;
+    fuzz)
+      if [ -x "$here/tests/suites/soak-short.sh" ]; then
+        soak_start=$SECONDS
+        "$here/tests/suites/soak-short.sh" >"$soak_log" 2>&1 &
+        soak_pid=$!
+      fi
+      run_suite fuzz "$suite"
+      [ -x "$here/tests/suites/sanitizers.sh" ] && run_suite sanitizers "$here/tests/suites/sanitizers.sh"
+      if [ -n "$soak_pid" ]; then
+        wait "$soak_pid"
+        soak_status=$?
+        run_suite soak-short bash -c 'cat "$1"; exit "$2"' _ "$soak_log" "$soak_status"
+        echo "(soak-short ran beside them: $((SECONDS - soak_start)) s in all)"
+      fi
+      ;;
+    *) run_suite "$name" "$suite" ;;
+  esac
 done
+rm -f "$soak_log"
 
 [ ${#failures[@]} -eq 0 ] || printf 'failed suite: %s\n' "${failures[@]}"
 echo "suites: $passed passed, $failed failed"
