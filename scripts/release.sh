@@ -111,17 +111,31 @@ say "version $version, time $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:
 
 # --- the page ------------------------------------------------------------------
 # Built into the release's own folder (web/dist stays the tests'), and put in
-# place only when it changed: new file times alone would embed it again.
+# place only when it changed: new file times alone would embed it again. The
+# same sources give the same page, so it is not built again while neither
+# VERSION nor any file under web/ (package-lock.json included) changed since
+# the last release.
 page=$win_release-page
-say "building the page"
-rm -rf "$page.new"
-(cd "$here/web" && npm run --silent build -- --outDir "$page.new") >"$logs/page.log" 2>&1 ||
-  die "building the page failed (scripts/setup.sh installs its packages)" "$logs/page.log"
-if diff -rq "$page.new" "$page" >/dev/null 2>&1; then
-  rm -rf "$page.new"
+page_sources() {
+  local list
+  list=$(cd "$here" && git ls-files -co --exclude-standard -z -- web VERSION | sort -z | xargs -0 -r sha256sum) &&
+    [ -n "$list" ] && sha256sum <<<"$list" | cut -d' ' -f1
+}
+sources=$(page_sources 2>/dev/null) || sources=
+if [ -n "$sources" ] && [ -f "$page/index.html" ] && [ "$(cat "$page.sources" 2>/dev/null)" = "$sources" ]; then
+  say "the page is up to date in $page"
 else
-  rm -rf "$page"
-  mv "$page.new" "$page"
+  say "building the page"
+  rm -rf "$page.new" "$page.sources"
+  (cd "$here/web" && npm run --silent build -- --outDir "$page.new") >"$logs/page.log" 2>&1 ||
+    die "building the page failed (scripts/setup.sh installs its packages)" "$logs/page.log"
+  if diff -rq "$page.new" "$page" >/dev/null 2>&1; then
+    rm -rf "$page.new"
+  else
+    rm -rf "$page"
+    mv "$page.new" "$page"
+  fi
+  [ -z "$sources" ] || echo "$sources" >"$page.sources"
 fi
 
 # --- the Windows program -------------------------------------------------------

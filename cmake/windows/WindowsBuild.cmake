@@ -10,11 +10,15 @@ option(KOVATUNE_WINE_TESTS "Build the checks that tests/suites/windows-wine.sh r
 # executables (__FILE__, debug information): the same commit gives the same
 # bytes wherever it is checked out and built. The build folder comes last, as
 # it usually lies inside the sources and GCC takes the last map that matches.
+# Its map has no trailing slash: the compiler's working folder, which the
+# debug information names as every unit's DW_AT_comp_dir, is the build folder
+# itself, and "<build>/" would leave it as it is (or, inside the sources, as
+# the build folder's own relative path, which still differs between folders).
 set(kovatune_prefix_maps -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 if(KOVATUNE_WINDOWS_DEPS)
   list(APPEND kovatune_prefix_maps -ffile-prefix-map=${KOVATUNE_WINDOWS_DEPS}/=deps/)
 endif()
-list(APPEND kovatune_prefix_maps -ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/)
+list(APPEND kovatune_prefix_maps -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${kovatune_prefix_maps}>")
 
 function(kovatune_windows_finish)

@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # scripts/release.sh as a user runs it: the release folder it writes (zip,
-# debug file, Debian package, SHA256SUMS), the executable's size, stripping,
-# link time and version block; a second build of the Windows program in
-# another folder gives the same bytes; a throwaway certificate signs it, the
-# signature verifies and signing again gives the same bytes; a wrong password, a missing certificate and a
-# timestamp server that cannot be reached each fail without touching dist/;
-# and the released executable goes through the window checks of the test
-# build (no runtime: the dialog; the stand-in runtime: the session).
+# debug file, SHA256SUMS), the executable's size, stripping, link time and
+# version block; no folder of the machine that built it in the executable or
+# its debug file; a throwaway certificate signs it, the signature verifies
+# and signing again gives the same bytes; a wrong password, a missing
+# certificate and a timestamp server that cannot be reached each fail without
+# touching dist/; and the released executable goes through the window checks
+# of the test build (no runtime: the dialog; the stand-in runtime: the
+# session as the page drives it).
 #
-#   release-check.sh WIN     WIN: the cross-build folder of
-#                            tests/suites/windows-wine.sh, already built with
-#                            its Wine checks (WIN/main) and its Wine prefix
+# "full" adds what takes long: the Debian package in the release, a second
+# build of the Windows program from nothing in another folder that must give
+# the same bytes, and every window check (the engine's failures, the per-user
+# runtime, the refused registrations) on the released executable.
+#
+#   release-check.sh WIN [full]   WIN: the cross-build folder of
+#                                 tests/suites/windows-wine.sh, already built
+#                                 with its Wine checks (WIN/main) and its Wine
+#                                 prefix; its dependencies and the release
+#                                 folder of earlier runs (WIN/release) are reused
 # Ends with "release: N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 win=${1:?the cross-build folder of windows-wine.sh}
+full=0
+[ "${2:-}" = full ] && full=1
 work=$win/release-check
 triple=x86_64-w64-mingw32
 version=$(tr -d '[:space:]' <"$here/VERSION")
@@ -38,8 +48,8 @@ for tool in "$triple-objdump" "$triple-objcopy" wrestool osslsigncode openssl py
 done
 [ -d "$win/main/wine-tests" ] || give_up "$win/main/wine-tests is not built (tests/suites/windows-wine.sh builds it)"
 
-# The second Windows build starts from nothing each time, or it would prove
-# nothing; the first reuses the release folder of earlier runs.
+# The second Windows build (full) starts from nothing each time, or it would
+# prove nothing; the first reuses the release folder of earlier runs.
 rm -rf "$work"
 mkdir -p "$work/logs"
 logs=$work/logs
@@ -53,10 +63,20 @@ release() {
 }
 show() { sed 's/^/     /' "$logs/$1.out" | tail -n "${2:-30}"; }
 
-# --- 1. an unsigned release, with the Linux package ---------------------------
-echo "-- release 1: unsigned, with the Linux package"
-release first KOVATUNE_RELEASE_DIST="$work/dist-1"
-status=$?
+# --- 1. an unsigned release ---------------------------------------------------
+# The Debian package only in the full check: tests/suites/deb-package.sh
+# builds and checks the same package from the test build.
+if [ "$full" = 1 ]; then
+  echo "-- release 1: unsigned, with the Linux package"
+  artefacts=("$base.zip" "$base.debug" "$deb")
+  release first KOVATUNE_RELEASE_DIST="$work/dist-1"
+  status=$?
+else
+  echo "-- release 1: unsigned, the Windows program (the full check adds the Linux package)"
+  artefacts=("$base.zip" "$base.debug")
+  release first KOVATUNE_RELEASE_DIST="$work/dist-1" KOVATUNE_RELEASE_DEB=0
+  status=$?
+fi
 check "release.sh succeeds (exit $status)" test "$status" -eq 0
 [ "$status" -eq 0 ] || { show first; finish; }
 dist=$work/dist-1
@@ -64,16 +84,18 @@ check "it says the release is unsigned" grep -q 'UNSIGNED: no code-signing certi
 listing() {
   local got want
   got=$(cd "$dist" && ls -A | sort)
-  want=$(printf '%s\n' SHA256SUMS "$deb" "$base.debug" "$base.zip" | sort)
+  want=$(printf '%s\n' SHA256SUMS "${artefacts[@]}" | sort)
   [ "$got" = "$want" ] || { diff <(echo "$want") <(echo "$got") | sed 's/^/     /'; return 1; }
 }
-check "dist/ holds the zip, the debug file, the Debian package and SHA256SUMS" listing
+check "dist/ holds ${artefacts[*]} and SHA256SUMS" listing
 sums_ok() {
-  [ "$(wc -l <"$dist/SHA256SUMS")" -eq 3 ] && grep -q "  $deb\$" "$dist/SHA256SUMS" &&
-    (cd "$dist" && sha256sum --quiet -c SHA256SUMS)
+  local file
+  [ "$(wc -l <"$dist/SHA256SUMS")" -eq "${#artefacts[@]}" ] || return 1
+  for file in "${artefacts[@]}"; do grep -q "  $file\$" "$dist/SHA256SUMS" || return 1; done
+  (cd "$dist" && sha256sum --quiet -c SHA256SUMS)
 }
-check "SHA256SUMS has a line for each of the three, and they match" sums_ok
-check "the Debian package carries the version of VERSION" \
+check "SHA256SUMS has a line for each of the ${#artefacts[@]}, and they match" sums_ok
+[ "$full" = 0 ] || check "the Debian package carries the version of VERSION" \
   test "$(dpkg-deb -f "$dist/$deb" Version)" = "$version"
 zip_listing() {
   python3 - "$dist/$base.zip" "$(git -C "$here" log -1 --format=%ct)" <<'EOF'
@@ -99,6 +121,23 @@ sections "$dist/$base.debug" >"$logs/debug-sections.txt"
 check "the executable has no debug sections and no symbol table" \
   bash -c "! grep -q '^\.debug_' '$logs/sections.txt' && $triple-objdump -t '$exe' 2>&1 | grep -q 'no symbols'"
 check "the debug file has the debug information" grep -qx '.debug_info' "$logs/debug-sections.txt"
+# Where the sources and the build folders lie never reaches the executable or
+# its debug file (__FILE__, the units' DW_AT_comp_dir, file names): a build
+# in another folder would give other bytes. Looked for as plain bytes,
+# absolute and relative to the sources, as any tool would find them.
+release_dir=$win/release
+no_build_folders() {
+  local file needle named=0
+  for file in "$exe" "$dist/$base.debug"; do
+    for needle in "$here" "$win" "${release_dir#"$here"/}"; do
+      grep -qaF -- "$needle" "$file" || continue
+      echo "     $(basename "$file") names $needle"
+      named=1
+    done
+  done
+  [ "$named" -eq 0 ]
+}
+check "no source or build folder named in the executable or its debug file" no_build_folders
 
 # The facts the executable's header and resources state.
 wrestool -x --raw --type=16 "$exe" >"$work/version.res" 2>"$logs/wrestool.err"
@@ -128,24 +167,26 @@ LegalCopyright=© 2026 Kovatune
 OriginalFilename=kovatune-identificador.exe
 EOF
 
-# --- 2. the same commit built again elsewhere: the same bytes ------------------
-echo "-- release 2: the Windows program built again in another folder"
-release second KOVATUNE_RELEASE_DIST="$work/dist-2" KOVATUNE_RELEASE_WIN_DIR="$work/win-2" KOVATUNE_RELEASE_DEB=0
-status=$?
-check "the second release.sh succeeds (exit $status)" test "$status" -eq 0
-[ "$status" -eq 0 ] || show second
-same_bytes() {
-  local file=$1
-  cmp -s "$dist/$file" "$work/dist-2/$file" && return 0
-  echo "     $file differs between the two builds"
-  if [ "${file##*.}" = zip ]; then
-    unzip -q -o "$work/dist-2/$file" -d "$work/exe-2" 2>/dev/null
-    cmp -l "$exe" "$work/exe-2/kovatune-identificador.exe" 2>&1 | head -n 5 | sed 's/^/     /'
-  fi
-  return 1
-}
-check "both builds give byte-identical zips" same_bytes "$base.zip"
-check "both builds give byte-identical debug files" same_bytes "$base.debug"
+# --- 2. the same commit built again elsewhere: the same bytes (full) -----------
+if [ "$full" = 1 ]; then
+  echo "-- release 2: the Windows program built again from nothing in another folder"
+  release second KOVATUNE_RELEASE_DIST="$work/dist-2" KOVATUNE_RELEASE_WIN_DIR="$work/win-2" KOVATUNE_RELEASE_DEB=0
+  status=$?
+  check "the second release.sh succeeds (exit $status)" test "$status" -eq 0
+  [ "$status" -eq 0 ] || show second
+  same_bytes() {
+    local file=$1
+    cmp -s "$dist/$file" "$work/dist-2/$file" && return 0
+    echo "     $file differs between the two builds"
+    if [ "${file##*.}" = zip ]; then
+      unzip -q -o "$work/dist-2/$file" -d "$work/exe-2" 2>/dev/null
+      cmp -l "$exe" "$work/exe-2/kovatune-identificador.exe" 2>&1 | head -n 5 | sed 's/^/     /'
+    fi
+    return 1
+  }
+  check "both builds give byte-identical zips" same_bytes "$base.zip"
+  check "both builds give byte-identical debug files" same_bytes "$base.debug"
+fi
 
 # --- 3. signed with a throwaway certificate ------------------------------------
 echo "-- release 3: signed"
@@ -225,7 +266,11 @@ EOF
 # --- 5. the released executable through the window checks ----------------------
 # The checks look for the app and their helpers in a build folder: this one
 # has the signed release executable where the app goes, beside the helpers of
-# the test build.
+# the test build. The test build has been through all of them already; what
+# the release build can change (its optimised code, stripped and signed) shows
+# in the dialog and the window's own session, so only the full check also
+# runs the engine's failures and the other registrations again
+# (KOVATUNE_APP_WINE_PART, tests/windows/app-wine.sh).
 farm=$work/farm
 mkdir -p "$farm/src/host/app"
 cp "$signed_exe" "$farm/src/host/app/kovatune-identificador.exe"
@@ -233,7 +278,9 @@ ln -sfn "$win/main/wine-tests" "$farm/wine-tests"
 export KOVATUNE_WIN_MAIN=$farm KOVATUNE_WINE_DIR=$win/wine KOVATUNE_WIN_LOGS=$logs
 for group in missing-runtime app-wine; do
   echo "-- $group, release executable"
-  timeout -k 10 900 "$here/tests/windows/$group.sh" >"$logs/$group.out" 2>&1 </dev/null
+  part=session
+  [ "$full" = 0 ] || part=all
+  KOVATUNE_APP_WINE_PART=$part timeout -k 10 900 "$here/tests/windows/$group.sh" >"$logs/$group.out" 2>&1 </dev/null
   status=$?
   sed 's/^/   /' "$logs/$group.out"
   line=$(grep -E '^[a-z_]+: [0-9]+ passed, [0-9]+ failed' "$logs/$group.out" | tail -n 1)

@@ -201,14 +201,18 @@ else
   fail "replay-check.sh ended without a summary"
 fi
 
-# 13. The release: scripts/release.sh run twice and compared, signed with a
-# throwaway certificate, and its executable through the window checks above.
-# Only with KOVATUNE_RELEASE_CHECK=1 for now: it takes about eleven minutes,
-# and two of its findings are still open (the debug file of a second build
-# differs, and the release executable opens restored instead of maximized).
-if [ "${KOVATUNE_RELEASE_CHECK:-0}" = 1 ]; then
+# 13. The release: scripts/release.sh on this folder's dependencies and Wine
+# prefix, signed with a throwaway certificate, and its executable through the
+# window checks above (tests/release/release-check.sh). KOVATUNE_RELEASE_CHECK
+# =full (scripts/release-check.sh) also builds the Debian package and a second
+# release from nothing in another folder, compared byte for byte, and runs
+# every window check on the release executable; =0 leaves the release out.
+mode=${KOVATUNE_RELEASE_CHECK:-quick}
+if [ "$mode" != 0 ]; then
   echo "-- release"
-  timeout -k 10 7200 "$here/tests/release/release-check.sh" "$win" >"$logs/release.out" 2>&1 </dev/null
+  args=("$win")
+  [ "$mode" != full ] || args+=(full)
+  timeout -k 10 7200 "$here/tests/release/release-check.sh" "${args[@]}" >"$logs/release.out" 2>&1 </dev/null
   cat "$logs/release.out"
   line=$(grep -E '^release: [0-9]+ passed, [0-9]+ failed' "$logs/release.out" | tail -n 1)
   if [ -n "$line" ]; then
@@ -218,7 +222,7 @@ if [ "${KOVATUNE_RELEASE_CHECK:-0}" = 1 ]; then
     fail "release-check.sh ended without a summary"
   fi
 else
-  echo "-- release: not checked (KOVATUNE_RELEASE_CHECK=1 runs tests/release/release-check.sh here)"
+  echo "-- release: not checked (KOVATUNE_RELEASE_CHECK=0)"
 fi
 
 finish

@@ -8,6 +8,9 @@
 #   KOVATUNE_WIN_MAIN   the cross build folder
 #   KOVATUNE_WINE_DIR   the Wine dir of cmake/windows/wine-run.sh
 #   KOVATUNE_WIN_LOGS   where logs go
+#   KOVATUNE_APP_WINE_PART  "session" stops after the per-machine session
+#                           (the window, the page's bridge and window
+#                           operations, the close); default: every part
 # Ends with "app_wine: N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -359,6 +362,7 @@ check "the page's close ends the process with 0" test "$app_status" = 0
 check "the controller is closed before the process ends" grep -qx 'note controller closed' "$log"
 [ "$app_status" = timeout ] && stop_app
 [ -s "$logs/machine/app.err" ] && { echo "     app stderr:"; head -5 "$logs/machine/app.err"; }
+[ "${KOVATUNE_APP_WINE_PART:-all}" != session ] || finish
 
 # ---------------------------------------------------------------------------
 echo "-- the engine fails: creation retried, a private profile, its processes end"
