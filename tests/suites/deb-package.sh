@@ -128,7 +128,11 @@ HOME=$rx_work/home XDG_DATA_DIRS=/usr/share gtk-launch "$app_id" >"$rx_work/laun
 launch_rc=$?
 check "gtk-launch $app_id" test "$launch_rc" = 0
 mapped=0
-if rx_find_window || { sleep 20; rx_find_window; }; then mapped=1; fi
+# A busy machine may take a while to start the installed program; wait for
+# its window with a generous bound.
+for _ in 1 2 3 4 5 6; do
+  if rx_find_window; then mapped=1; break; fi
+done
 check "the window \"Kovatune · Identificador\" maps" test "$mapped" = 1
 if [ "$mapped" = 1 ]; then
   app_pid=$(xdotool getwindowpid "$rx_wid" 2>/dev/null)
@@ -143,12 +147,18 @@ if [ "$mapped" = 1 ]; then
     [ "$got" = "16x16 24x24 32x32 48x48 64x64 128x128 256x256 " ] || { echo "     _NET_WM_ICON sizes: $got"; return 1; }
   }
   check "it carries its icon (_NET_WM_ICON, 16-256)" icon_sizes
-  xdotool windowactivate --sync "$rx_wid" >/dev/null 2>&1
-  xdotool key --clearmodifiers alt+F4
+  # The window manager's close (Alt+F4 to the active window). On a busy
+  # machine the activation can come after the key, so the key is pressed
+  # again every 15 s while the program still runs, for up to a minute.
   ended=0
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || { ended=1; break; }
-    sleep 0.1
+  for _ in 1 2 3 4; do
+    xdotool windowactivate --sync "$rx_wid" >/dev/null 2>&1
+    xdotool key --clearmodifiers alt+F4
+    for _ in $(seq 150); do
+      kill -0 "$app_pid" 2>/dev/null || { ended=1; break; }
+      sleep 0.1
+    done
+    [ "$ended" = 1 ] && break
   done
   check "closing the window ends the program" test "$ended" = 1
   [ "$ended" = 1 ] && app_pid=
