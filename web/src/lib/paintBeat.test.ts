@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PAINT_REGIONS, createBeat, regionOf, type PaintRegion } from './paintBeat';
+import { PAINT_FRAMES, PAINT_REGIONS, createBeat, regionOf, type PaintRegion } from './paintBeat';
 
 // Frames run only when the test says so, as the engine runs them: every
 // callback asked for before a frame runs in it, those asked for during it
@@ -40,7 +40,7 @@ describe('createBeat', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  it('walks the regions one frame each, in order', () => {
+  it('walks the regions frame by frame, each region once', () => {
     const f = frames();
     const beat = createBeat({ frame: f.frame });
     const seen: Array<[number, PaintRegion]> = [];
@@ -52,7 +52,8 @@ describe('createBeat', () => {
       frameNo += 1;
       f.runFrame();
     }
-    expect(seen).toEqual(PAINT_REGIONS.map((region, i) => [i + 1, region]));
+    expect(seen).toEqual(PAINT_FRAMES.flatMap((regions, i) => regions.map((region) => [i + 1, region])));
+    expect(seen.map(([, region]) => region).sort()).toEqual([...PAINT_REGIONS].sort());
     beat.stop();
   });
 
@@ -65,8 +66,8 @@ describe('createBeat', () => {
     f.runFrame();
     beat.request();
     beat.request();
-    for (let i = 0; i < 3 * PAINT_REGIONS.length; i++) f.runFrame();
-    expect(regions).toEqual([...PAINT_REGIONS, ...PAINT_REGIONS]);
+    for (let i = 0; i < 3 * PAINT_FRAMES.length; i++) f.runFrame();
+    expect(regions).toEqual([...PAINT_FRAMES.flat(), ...PAINT_FRAMES.flat()]);
     beat.stop();
   });
 
@@ -79,16 +80,16 @@ describe('createBeat', () => {
     expect(f.pending()).toBe(0);
     vi.advanceTimersByTime(1);
     expect(f.pending()).toBe(1);
-    for (let i = 0; i < PAINT_REGIONS.length; i++) f.runFrame();
+    for (let i = 0; i < PAINT_FRAMES.length; i++) f.runFrame();
     expect(step).toHaveBeenCalledTimes(PAINT_REGIONS.length);
 
     // Requests closer together than the fallback leave it waiting.
     beat.request();
     vi.advanceTimersByTime(1000);
-    for (let i = 0; i < PAINT_REGIONS.length; i++) f.runFrame();
+    for (let i = 0; i < PAINT_FRAMES.length; i++) f.runFrame();
     beat.request();
     vi.advanceTimersByTime(1000);
-    for (let i = 0; i < PAINT_REGIONS.length; i++) f.runFrame();
+    for (let i = 0; i < PAINT_FRAMES.length; i++) f.runFrame();
     expect(step).toHaveBeenCalledTimes(3 * PAINT_REGIONS.length);
 
     beat.stop();

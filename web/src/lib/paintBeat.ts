@@ -6,15 +6,22 @@
 // and all, which costs more than everything else the idle page does.
 //
 // The beat keeps each frame's changes in one place: once a second it walks
-// the dashboard's regions, one region per frame, and whatever wants to change
-// something (the live figures, the decorations' motion clock) does so in the
-// frame of the region it lies in. Each frame then repaints about that region
-// only, and the regions together cost a fraction of one whole-window repaint.
+// the dashboard's regions, a region or two per frame, and whatever wants to
+// change something (the live figures, the decorations' motion clock) does so
+// in the frame of the region it lies in. Each frame then repaints about that
+// region only, and the regions together cost a fraction of one whole-window
+// repaint.
 
-/** The regions a beat walks, in this order, one per frame; `rest` is
- * everything outside the others. */
+/** The dashboard's regions; `rest` is everything outside the others. */
 export const PAINT_REGIONS = ['top', 'lives', 'hero', 'hw', 'side', 'rest'] as const;
 export type PaintRegion = (typeof PAINT_REGIONS)[number];
+
+/** The frames of a pass and the regions each one changes. Regions share a
+ * frame where that costs nothing: the rest holds little but the main
+ * column's glow, which repaints everything whenever it moves anyway, and the
+ * side bar's two dots and the hardware cards' one live line are three small
+ * rectangles, painted one by one. Every frame costs a style pass of its own. */
+export const PAINT_FRAMES: readonly (readonly PaintRegion[])[] = [['top', 'rest'], ['lives'], ['hero'], ['hw', 'side']];
 
 /** Where each region lies on the page; the hero region takes the strip below
  * it, whose process count changes with the slow samples. */
@@ -42,7 +49,8 @@ export interface Beat {
   /** Starts a pass over the regions; one asked for during a pass runs when
    * that pass ends, so nothing published meanwhile waits a whole beat. */
   request(): void;
-  /** Adds a step run for each region of every pass; returns its removal. */
+  /** Adds a step run for each region of every pass, in the region's frame;
+   * returns its removal. */
   add(step: BeatStep): () => void;
   /** Ends the beat: no further pass or fallback. */
   stop(): void;
@@ -76,13 +84,12 @@ export function createBeat({
   };
 
   // A change made in a frame callback is painted in that frame; the next
-  // region's callback is asked for from inside it, so it runs in the next one.
-  const runRegion = (index: number): void => {
+  // frame's callback is asked for from inside it, so it runs in the next one.
+  const runFrame = (index: number): void => {
     if (stopped) return;
-    const region = PAINT_REGIONS[index];
-    for (const step of steps) step(region);
-    if (index + 1 < PAINT_REGIONS.length) {
-      frame(() => runRegion(index + 1));
+    for (const region of PAINT_FRAMES[index]) for (const step of steps) step(region);
+    if (index + 1 < PAINT_FRAMES.length) {
+      frame(() => runFrame(index + 1));
       return;
     }
     running = false;
@@ -100,7 +107,7 @@ export function createBeat({
     }
     running = true;
     armFallback();
-    frame(() => runRegion(0));
+    frame(() => runFrame(0));
   }
 
   armFallback();
