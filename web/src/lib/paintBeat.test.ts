@@ -99,6 +99,21 @@ describe('createBeat', () => {
     expect(step).toHaveBeenCalledTimes(3 * PAINT_REGIONS.length);
   });
 
+  it('rests while the page is hidden and walks again when it shows', () => {
+    let state: DocumentVisibilityState = 'visible';
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const f = frames();
+    const beat = createBeat({ frame: f.frame, fallbackMs: 1250 });
+    state = 'hidden';
+    vi.advanceTimersByTime(10_000);
+    expect(f.pending()).toBe(0);
+    state = 'visible';
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(f.pending()).toBe(1);
+    beat.stop();
+    visibility.mockRestore();
+  });
+
   it('no longer runs a removed step', () => {
     const f = frames();
     const beat = createBeat({ frame: f.frame });

@@ -64,6 +64,9 @@ export interface BeatOptions {
   fallbackMs?: number;
   setTimer?: (callback: () => void, ms: number) => unknown;
   clearTimer?: (timer: unknown) => void;
+  /** While it is hidden (the window minimized) the fallback rests; the beat
+   * starts again when it shows. */
+  doc?: Document;
 }
 
 export function createBeat({
@@ -71,6 +74,7 @@ export function createBeat({
   fallbackMs = 1250,
   setTimer = (cb, ms) => setTimeout(cb, ms),
   clearTimer = (t) => clearTimeout(t as ReturnType<typeof setTimeout>),
+  doc = document,
 }: BeatOptions = {}): Beat {
   const steps = new Set<BeatStep>();
   let running = false;
@@ -80,7 +84,14 @@ export function createBeat({
 
   const armFallback = (): void => {
     if (fallback !== null) clearTimer(fallback);
-    fallback = stopped ? null : setTimer(request, fallbackMs);
+    fallback = stopped ? null : setTimer(onFallback, fallbackMs);
+  };
+  function onFallback(): void {
+    fallback = null;
+    if (doc.visibilityState !== 'hidden') request();
+  }
+  const onVisibility = (): void => {
+    if (doc.visibilityState !== 'hidden') request();
   };
 
   // A change made in a frame callback is painted in that frame; the next
@@ -111,6 +122,7 @@ export function createBeat({
   }
 
   armFallback();
+  doc.addEventListener('visibilitychange', onVisibility);
   return {
     request,
     add(step) {
@@ -121,6 +133,7 @@ export function createBeat({
     },
     stop() {
       stopped = true;
+      doc.removeEventListener('visibilitychange', onVisibility);
       if (fallback !== null) clearTimer(fallback);
       fallback = null;
       steps.clear();
