@@ -12,10 +12,21 @@ import {
   sparkGeometry,
   startLivePolling,
 } from './live';
-import { liveStats } from './liveFixtures';
 import { createLiveStore } from './liveStore';
 
-const stats = liveStats;
+function stats(cpu: number): LiveStats {
+  return {
+    cpu,
+    ramTotalGB: 16,
+    ramUsoGB: 8,
+    ramLivreGB: 8,
+    ramPct: 50,
+    discoLetra: 'C:',
+    discoPct: 29,
+    discoLivreGB: 300,
+    discoTotalGB: 446,
+  };
+}
 
 const slow = (over: Partial<LiveSlow> = {}): LiveSlow => ({
   cpuMhz: 3900,
