@@ -3,7 +3,6 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { emptyHistory } from '../../lib/live';
-import { createLiveStore, type LiveStore } from '../../lib/liveStore';
 import { sampleGames, sampleInventory, sampleScan } from '../../lib/sample';
 import { computeDiagnosis } from '../../lib/scoring';
 import { useToast } from '../../lib/toast';
@@ -33,7 +32,7 @@ interface HarnessProps {
   inventory?: PcInventory;
   games?: GameEntry[];
   scan?: ScanReport | null;
-  live?: LiveMonitor | LiveStore;
+  live?: LiveMonitor;
   modal?: OpenModal;
 }
 
@@ -47,14 +46,13 @@ function Harness({
   const [selectedPlan, setSelectedPlan] = useState<PlanKey>('omega');
   const [openModal, setOpenModal] = useState<OpenModal>(modal);
   const [toastText, showToast] = useToast();
-  const [store] = useState(() => ('addFast' in live ? live : createLiveStore(live)));
   return (
     <Dashboard
       inventory={inventory}
       games={games}
       scan={scan}
       diagnosis={computeDiagnosis(scan)}
-      live={store}
+      live={live}
       maximized
       onToggleMaximized={() => {}}
       selectedPlan={selectedPlan}
@@ -216,11 +214,11 @@ describe('Dashboard', generous, () => {
 
 describe('SendModal', generous, () => {
   it('keeps its text while live samples change and rebuilds it on a plan change', () => {
-    const live = createLiveStore(withSamples);
-    render(<Harness modal="wa" live={live} />);
+    const { rerender } = render(<Harness modal="wa" />);
     const first = q('.msg').textContent;
     expect(first).toContain('- CPU: 12% a 4.1 GHz');
-    act(() => live.addFast({ ...liveSample, cpu: 77 }));
+    const later: LiveMonitor = { ...withSamples, liveSample: { ...liveSample, cpu: 77 } };
+    rerender(<Harness modal="wa" live={later} />);
     expect(q('.msg').textContent).toBe(first);
     fireEvent.click(within(q('.mc-pick')).getByText('KOVATUNE TURBO'));
     expect(q('.msg').textContent).toContain('*Otimização escolhida:* KOVATUNE TURBO');

@@ -1,13 +1,13 @@
 import { WindowButtons } from '../WindowButtons';
 import { textOrMissing } from '../../lib/format';
 import { livePills } from '../../lib/live';
-import { useLiveRegion, type LiveStore } from '../../lib/liveStore';
+import type { LiveMonitor } from '../../types';
 import { LivePill } from './LiveCard';
 import { dragRegion } from '../../lib/shell-api';
 
 export interface TopBarProps {
   host: unknown;
-  live: LiveStore;
+  live: LiveMonitor;
   maximized: boolean;
   onToggleMaximized: () => void;
 }
@@ -15,7 +15,6 @@ export interface TopBarProps {
 // Every text inside a title area carries the drag attribute itself: only a
 // press directly on such an element moves the window.
 export function TopBar({ host, live, maximized, onToggleMaximized }: TopBarProps) {
-  const pills = livePills(useLiveRegion(live, 'top'));
   return (
     <header className="top" {...dragRegion}>
       <div className="top-t" {...dragRegion}>
@@ -23,7 +22,7 @@ export function TopBar({ host, live, maximized, onToggleMaximized }: TopBarProps
         <span {...dragRegion}>KOVATUNE · análise completa</span>
       </div>
       <div className="top-fill" {...dragRegion} />
-      {pills.map((pill) => (
+      {livePills(live).map((pill) => (
         <LivePill key={pill.label} pill={pill} />
       ))}
       <div className="host" {...dragRegion}>
