@@ -133,8 +133,9 @@ PathGuard::PathGuard(std::shared_ptr<const MountTable> table, std::chrono::milli
       bound_(bound),
       call_(call) {}
 
-bool PathGuard::may_touch(std::string_view path) {
-  const Mount* mount = table_->mount_of(path);
+bool PathGuard::may_touch(std::string_view path) { return may_touch(table_->mount_of(path)); }
+
+bool PathGuard::may_touch(const Mount* mount) {
   if (!mount || mount->kind == MountKind::kLocal) return true;
   if (mount->kind == MountKind::kPseudo) return false;
   std::lock_guard lock(mutex_);
@@ -160,8 +161,7 @@ PathGuard::Lookup lstat_and_readlink(const std::string& path) {
 }
 }  // namespace
 
-std::optional<PathGuard::Lookup> PathGuard::look_up(const std::string& path) {
-  const Mount* mount = table_->mount_of(path);
+std::optional<PathGuard::Lookup> PathGuard::look_up(const std::string& path, const Mount* mount) {
   if (!mount || mount->kind != MountKind::kRemote) return lstat_and_readlink(path);
   // A server that answers statvfs may still leave every lookup waiting (a
   // FUSE server stuck in its handler, a share that lost its server between
@@ -205,8 +205,9 @@ std::optional<std::filesystem::path> PathGuard::real_path(const std::filesystem:
     std::string next = resolved;
     if (next.back() != '/') next += '/';
     next += part;
-    if (!may_touch(next)) return std::nullopt;
-    auto found = look_up(next);
+    const Mount* mount = table_->mount_of(next);
+    if (!may_touch(mount)) return std::nullopt;
+    auto found = look_up(next, mount);
     if (!found || found->rc != 0) return std::nullopt;
     const struct stat& st = found->st;
     if (S_ISLNK(st.st_mode)) {

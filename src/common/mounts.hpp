@@ -97,8 +97,10 @@ class PathGuard {
   };
 
  private:
+  // `mount` is the one `path` lies on (nullptr: none known).
+  bool may_touch(const Mount* mount);
   // nullopt when a remote mount did not answer within the bound.
-  std::optional<Lookup> look_up(const std::string& path);
+  std::optional<Lookup> look_up(const std::string& path, const Mount* mount);
 
   std::shared_ptr<const MountTable> table_;
   std::chrono::milliseconds bound_;
