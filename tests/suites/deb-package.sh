@@ -154,11 +154,8 @@ if [ "$mapped" = 1 ]; then
   for _ in 1 2 3 4; do
     xdotool windowactivate --sync "$rx_wid" >/dev/null 2>&1
     xdotool key --clearmodifiers alt+F4
-    for _ in $(seq 150); do
-      kill -0 "$app_pid" 2>/dev/null || { ended=1; break; }
-      sleep 0.1
-    done
-    [ "$ended" = 1 ] && break
+    wait_exit "$app_pid" 15 2>/dev/null  # not a child of this shell
+    [ "$exit_status" != timeout ] && { ended=1; break; }
   done
   check "closing the window ends the program" test "$ended" = 1
   [ "$ended" = 1 ] && app_pid=
