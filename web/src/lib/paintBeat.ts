@@ -43,6 +43,14 @@ export function regionOf(element: Element | null): PaintRegion {
   return 'rest';
 }
 
+/** The wait between a pass's frames: longer than a display frame, so that
+ * the engine paints each frame's changes before the next frame makes its
+ * own. Animation-frame callbacks would be the natural clock, but WebKitGTK
+ * stops collecting the page's garbage on its idle timer while the animations
+ * are moved from inside them (its script heap then grows to its first
+ * allocation-driven collection, about 32 MB); plain timer tasks keep it. */
+export const FRAME_GAP_MS = 40;
+
 export type BeatStep = (region: PaintRegion) => void;
 
 export interface Beat {
@@ -57,7 +65,7 @@ export interface Beat {
 }
 
 export interface BeatOptions {
-  /** Runs a callback at the start of the next frame (requestAnimationFrame). */
+  /** Runs a callback after the current frame has been painted. */
   frame?: (callback: () => void) => unknown;
   /** A pass runs at least this long after the previous one started, live
    * answers or not, so that the decorations keep moving without them. */
@@ -70,7 +78,7 @@ export interface BeatOptions {
 }
 
 export function createBeat({
-  frame = (cb) => requestAnimationFrame(cb),
+  frame = (cb) => setTimeout(cb, FRAME_GAP_MS),
   fallbackMs = 1250,
   setTimer = (cb, ms) => setTimeout(cb, ms),
   clearTimer = (t) => clearTimeout(t as ReturnType<typeof setTimeout>),
@@ -94,8 +102,8 @@ export function createBeat({
     if (doc.visibilityState !== 'hidden') request();
   };
 
-  // A change made in a frame callback is painted in that frame; the next
-  // frame's callback is asked for from inside it, so it runs in the next one.
+  // Each frame's changes are painted before the next frame runs, as the
+  // next one is asked for only once this one has made its changes.
   const runFrame = (index: number): void => {
     if (stopped) return;
     for (const region of PAINT_FRAMES[index]) for (const step of steps) step(region);
