@@ -566,16 +566,9 @@ describe('motion', () => {
 
   test('each live figure glides by transform, whatever its new value', async () => {
     const page = await openDashboard();
-    // The dashboard's entry (the score ring filling, the cards coming in)
-    // is over first: on a busy machine it may still be running here.
-    await page.evaluate(async () => {
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      const finite = document
-        .getAnimations()
-        .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity);
-      await Promise.all(finite.map((a) => a.finished.catch(() => {})));
-    });
-    // Every transition that starts while the live figures change twice.
+    // Every transition of a live figure that starts while they change twice.
+    // The score ring's first sweep, which starts a moment after the dashboard
+    // shows and may still be starting here, is no live figure.
     const seen = await page.evaluate(
       () =>
         new Promise((done, fail) => {
@@ -583,7 +576,7 @@ describe('motion', () => {
           const glided = new Set();
           const timer = setTimeout(() => fail(new Error(`only ${[...glided]} glided in 20 s`)), 20_000);
           document.addEventListener('transitionrun', (ev) => {
-            props.add(ev.propertyName);
+            if (ev.target.closest('.top, .lives, .hw, .strip')) props.add(ev.propertyName);
             const which = ev.target.matches('.spark-dot') ? 'dot' : ev.target.matches('.pbar > *') ? 'bar' : '';
             if (which) glided.add(which);
             if (glided.size === 2) {
@@ -639,11 +632,12 @@ describe('motion', () => {
       dot.className = 'pulse-dot probe';
       document.body.append(dot);
     });
-    await page.waitForTimeout(1300);
-    assert.equal(
-      await page.evaluate(() => document.querySelector('.probe').getAnimations({ subtree: true })[0].playState),
-      'paused',
-      'the clock holds decorations outside the loading screen',
+    // With no live answers (this host never answers) the clock still ticks,
+    // about every second and a quarter.
+    await page.waitForFunction(
+      () => document.querySelector('.probe').getAnimations({ subtree: true })[0].playState === 'paused',
+      null,
+      { timeout: 30_000 },
     );
 
     // The page's animation timeline runs at a tenth of its speed, so that a

@@ -4,7 +4,9 @@ import { LoadingScreen } from './components/LoadingScreen';
 import { runLoadingSequence, type StartupData } from './lib/boot';
 import { invokeWithFallback } from './lib/invoke';
 import { installLockdown } from './lib/lockdown';
-import { useLivePolling } from './lib/live';
+import { startLivePolling } from './lib/live';
+import { createLiveStore } from './lib/liveStore';
+import type { Beat } from './lib/paintBeat';
 import { sampleLiveSlow, sampleLiveStats } from './lib/sample';
 import { computeDiagnosis } from './lib/scoring';
 import { DEFAULT_PLAN } from './lib/tables';
@@ -24,8 +26,15 @@ import type {
 const fetchLiveStats = () => invokeWithFallback<LiveStats, null>('live_stats', null, sampleLiveStats);
 const fetchLiveSlow = () => invokeWithFallback<LiveSlow, null>('live_slow', null, sampleLiveSlow);
 
-/** The page's one root: holds all state and starts everything at mount. */
-export function App() {
+export interface AppProps {
+  /** Where the page paints in software: the beat that paces live figures and
+   * decorations region by region (see lib/paintBeat.ts). */
+  beat?: Beat;
+}
+
+/** The page's one root: holds all state but the live figures and starts
+ * everything at mount. */
+export function App({ beat }: AppProps) {
   const [phase, setPhase] = useState<Phase>('load');
   const [step, setStep] = useState(0);
   const [inventory, setInventory] = useState<PcInventory>({});
@@ -35,9 +44,12 @@ export function App() {
   const [selectedPlan, setSelectedPlan] = useState<PlanKey>(DEFAULT_PLAN);
   const [openModal, setOpenModal] = useState<OpenModal>(null);
   const [toastText, showToast] = useToast();
-  const live = useLivePolling(fetchLiveStats, fetchLiveSlow);
+  const [live] = useState(() => createLiveStore(undefined, beat));
 
   useEffect(() => installLockdown(), []);
+  // Polling lives as long as the page: the store is the page's only one.
+  useEffect(() => startLivePolling(live, fetchLiveStats, fetchLiveSlow), [live]);
+  useEffect(() => beat?.add(live.publish), [beat, live]);
 
   useEffect(
     () =>

@@ -2,6 +2,8 @@
 // page's own derived records. Any member may be missing or null: the host
 // reports absence that way, never with an error.
 
+import type { LiveStore } from './lib/liveStore';
+
 /** A text the host formatted for display, or nothing when it was not found. */
 export type MaybeText = string | null | undefined;
 export type MaybeNumber = number | null | undefined;
@@ -270,7 +272,7 @@ export interface LiveHistory {
   procs: number[];
 }
 
-/** What the live polling keeps; polling starts when the root mounts. */
+/** The live figures at one moment; polling starts when the root mounts. */
 export interface LiveMonitor {
   liveSample: LiveStats | null;
   slowSample: LiveSlow | null;
@@ -284,7 +286,7 @@ export interface DashboardProps {
   scan: ScanReport | null;
   /** `computeDiagnosis(scan)`, memoised by the root. */
   diagnosis: Diagnosis | null;
-  live: LiveMonitor;
+  live: LiveStore;
   maximized: boolean;
   /** Flips `maximized` where no shell window can report it (preview). */
   onToggleMaximized: () => void;

@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, renderHook } from '@testing-library/react';
 import type { LiveSlow, LiveStats } from '../types';
 import {
   appendCapped,
@@ -11,8 +10,9 @@ import {
   procsChartMax,
   ramFreeChartMax,
   sparkGeometry,
-  useLivePolling,
+  startLivePolling,
 } from './live';
+import { createLiveStore } from './liveStore';
 
 function stats(cpu: number): LiveStats {
   return {
@@ -121,47 +121,47 @@ describe('sparkGeometry', () => {
   });
 });
 
-describe('useLivePolling', () => {
+describe('startLivePolling', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  it('polls at mount, then every second and every five seconds', async () => {
+  it('polls at start, then every second and every five seconds', async () => {
     let n = 0;
     const fast = vi.fn(async () => stats(++n));
     const slowFetch = vi.fn(async () => slow({ procs: 200 + n }));
-    const { result } = renderHook(() => useLivePolling(fast, slowFetch));
-    await act(async () => {});
+    const store = createLiveStore();
+    const stop = startLivePolling(store, fast, slowFetch);
+    await vi.advanceTimersByTimeAsync(0);
     expect(fast).toHaveBeenCalledTimes(1);
     expect(slowFetch).toHaveBeenCalledTimes(1);
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(60_000);
-    });
+    await vi.advanceTimersByTimeAsync(60_000);
     expect(fast).toHaveBeenCalledTimes(61);
     expect(slowFetch).toHaveBeenCalledTimes(13);
     // 61 answers: the first one has dropped out.
-    expect(result.current.history.cpu).toHaveLength(60);
-    expect(result.current.history.cpu[0]).toBe(2);
-    expect(result.current.history.cpu[59]).toBe(61);
-    expect(result.current.liveSample?.cpu).toBe(61);
-    expect(result.current.history.procs).toHaveLength(13);
+    const now = store.current();
+    expect(now.history.cpu).toHaveLength(60);
+    expect(now.history.cpu[0]).toBe(2);
+    expect(now.history.cpu[59]).toBe(61);
+    expect(now.liveSample?.cpu).toBe(61);
+    expect(now.history.procs).toHaveLength(13);
+    stop();
   });
 
   it('applies answers in arrival order without losing appends, and ignores empty ones', async () => {
     const pending: Array<(v: LiveStats | null) => void> = [];
     const fast = () => new Promise<LiveStats | null>((resolve) => pending.push(resolve));
-    const { result } = renderHook(() => useLivePolling(fast, async () => null));
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(2000);
-    });
+    const store = createLiveStore();
+    const stop = startLivePolling(store, fast, async () => null);
+    await vi.advanceTimersByTimeAsync(2000);
     expect(pending).toHaveLength(3);
-    await act(async () => {
-      pending[2](stats(30));
-      pending[0](stats(10));
-      pending[1](null);
-    });
-    expect(result.current.history.cpu).toEqual([30, 10]);
-    expect(result.current.liveSample?.cpu).toBe(10);
-    expect(result.current.slowSample).toBeNull();
+    pending[2](stats(30));
+    pending[0](stats(10));
+    pending[1](null);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.current().history.cpu).toEqual([30, 10]);
+    expect(store.current().liveSample?.cpu).toBe(10);
+    expect(store.current().slowSample).toBeNull();
+    stop();
   });
 
   it('asks nothing while the document is hidden, and both at once when it shows again', async () => {
@@ -169,38 +169,32 @@ describe('useLivePolling', () => {
     const visibility = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
     const fast = vi.fn(async () => stats(1));
     const slowFetch = vi.fn(async () => slow({ procs: 1 }));
-    const { unmount } = renderHook(() => useLivePolling(fast, slowFetch));
-    await act(async () => {
-      state = 'hidden';
-      document.dispatchEvent(new Event('visibilitychange'));
-      await vi.advanceTimersByTimeAsync(60_000);
-    });
+    const stop = startLivePolling(createLiveStore(), fast, slowFetch);
+    state = 'hidden';
+    document.dispatchEvent(new Event('visibilitychange'));
+    await vi.advanceTimersByTimeAsync(60_000);
     expect(fast).toHaveBeenCalledTimes(1);
     expect(slowFetch).toHaveBeenCalledTimes(1);
-    await act(async () => {
-      state = 'visible';
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
+    state = 'visible';
+    document.dispatchEvent(new Event('visibilitychange'));
     expect(fast).toHaveBeenCalledTimes(2);
     expect(slowFetch).toHaveBeenCalledTimes(2);
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(5000);
-    });
+    await vi.advanceTimersByTimeAsync(5000);
     expect(fast).toHaveBeenCalledTimes(7);
     expect(slowFetch).toHaveBeenCalledTimes(3);
-    unmount();
+    stop();
     visibility.mockRestore();
   });
 
-  it('stops polling and drops late answers after unmount', async () => {
+  it('stops polling and drops late answers once stopped', async () => {
     let resolveLate: (v: LiveStats) => void = () => {};
     const fast = vi.fn(() => new Promise<LiveStats>((r) => (resolveLate = r)));
-    const { unmount } = renderHook(() => useLivePolling(fast, async () => null));
-    unmount();
-    await act(async () => {
-      resolveLate(stats(1));
-      await vi.advanceTimersByTimeAsync(5000);
-    });
+    const store = createLiveStore();
+    const stop = startLivePolling(store, fast, async () => null);
+    stop();
+    resolveLate(stats(1));
+    await vi.advanceTimersByTimeAsync(5000);
     expect(fast).toHaveBeenCalledTimes(1);
+    expect(store.current().liveSample).toBeNull();
   });
 });

@@ -1,4 +1,3 @@
-import { useEffect, useState } from 'react';
 import type { IconName, LiveHistory, LiveMonitor, LiveSlow, LiveStats, PcInventory, ScanReport } from '../types';
 import { average, formatGHz, formatInt, formatOneDecimal, textOrMissing } from './format';
 
@@ -50,57 +49,59 @@ export function initialLiveMonitor(): LiveMonitor {
 
 export type Fetcher<T> = () => Promise<T | null | undefined>;
 
-// Polls both live commands on fixed timers from mount. Polls are not chained
-// to their answers: a slow host may have several in flight, and each answer is
-// folded into the latest state when it arrives, so no append is lost. While
+/** Where the polling puts its answers (a LiveStore). */
+export interface LiveSink {
+  addFast(sample: LiveStats): void;
+  addSlow(sample: LiveSlow): void;
+}
+
+// Polls both live commands on fixed timers from the start. Polls are not
+// chained to their answers: a slow host may have several in flight, and each
+// answer is folded into the sink when it arrives, so no append is lost. While
 // the document is hidden (the window minimized) no tick asks anything, so the
 // host runs no sampler or slow-sample script for nobody; both ask at once when
-// it shows again.
-export function useLivePolling(fetchFast: Fetcher<LiveStats>, fetchSlow: Fetcher<LiveSlow>): LiveMonitor {
-  const [state, setState] = useState<LiveMonitor>(initialLiveMonitor);
-  useEffect(() => {
-    let alive = true;
-    const hidden = () => document.visibilityState === 'hidden';
-    const pollFast = () => {
-      if (hidden()) return;
-      fetchFast().then(
-        (answer) => {
-          if (!alive || !isUsableAnswer(answer)) return;
-          const s = answer as unknown as LiveStats;
-          setState((prev) => ({ ...prev, liveSample: s, history: applyFast(prev.history, s) }));
-        },
-        () => {},
-      );
-    };
-    const pollSlow = () => {
-      if (hidden()) return;
-      fetchSlow().then(
-        (answer) => {
-          if (!alive || !isUsableAnswer(answer)) return;
-          const s = answer as unknown as LiveSlow;
-          setState((prev) => ({ ...prev, slowSample: s, history: applySlow(prev.history, s) }));
-        },
-        () => {},
-      );
-    };
+// it shows again. Returns the function that stops it; later answers are dropped.
+export function startLivePolling(
+  sink: LiveSink,
+  fetchFast: Fetcher<LiveStats>,
+  fetchSlow: Fetcher<LiveSlow>,
+  doc: Document = document,
+): () => void {
+  let alive = true;
+  const hidden = () => doc.visibilityState === 'hidden';
+  const pollFast = () => {
+    if (hidden()) return;
+    fetchFast().then(
+      (answer) => {
+        if (alive && isUsableAnswer(answer)) sink.addFast(answer as unknown as LiveStats);
+      },
+      () => {},
+    );
+  };
+  const pollSlow = () => {
+    if (hidden()) return;
+    fetchSlow().then(
+      (answer) => {
+        if (alive && isUsableAnswer(answer)) sink.addSlow(answer as unknown as LiveSlow);
+      },
+      () => {},
+    );
+  };
+  pollFast();
+  pollSlow();
+  const fastTimer = setInterval(pollFast, FAST_POLL_MS);
+  const slowTimer = setInterval(pollSlow, SLOW_POLL_MS);
+  const onVisibility = () => {
     pollFast();
     pollSlow();
-    const fastTimer = setInterval(pollFast, FAST_POLL_MS);
-    const slowTimer = setInterval(pollSlow, SLOW_POLL_MS);
-    const onVisibility = () => {
-      pollFast();
-      pollSlow();
-    };
-    document.addEventListener('visibilitychange', onVisibility);
-    return () => {
-      alive = false;
-      document.removeEventListener('visibilitychange', onVisibility);
-      clearInterval(fastTimer);
-      clearInterval(slowTimer);
-    };
-    // The fetchers are taken once: polling lives as long as the component.
-  }, []);
-  return state;
+  };
+  doc.addEventListener('visibilitychange', onVisibility);
+  return () => {
+    alive = false;
+    doc.removeEventListener('visibilitychange', onVisibility);
+    clearInterval(fastTimer);
+    clearInterval(slowTimer);
+  };
 }
 
 // ---- derived values -------------------------------------------------------

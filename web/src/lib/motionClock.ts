@@ -11,6 +11,8 @@
 // than half a turn between ticks seems to turn backwards. Those inside an
 // element matching `exempt` keep running freely.
 
+import { regionOf, type Beat, type PaintRegion } from './paintBeat';
+
 function isEndless(anim: Animation): boolean {
   const timing = anim.effect?.getComputedTiming();
   return timing !== undefined && timing.iterations === Infinity;
@@ -27,41 +29,64 @@ export interface MotionClockOptions {
   exempt?: string;
 }
 
-/** Starts the clock; returns a function that stops it and lets the
- * animations run freely again. */
-export function startMotionClock(periodMs: number, { doc = document, exempt }: MotionClockOptions = {}): () => void {
-  if (typeof doc.getAnimations !== 'function') return () => {};
+export interface MotionClock {
+  /** Moves the held animations to where the timeline says they should be:
+   * those in `region` only, or all of them. */
+  tick(region?: PaintRegion): void;
+  /** Lets every held animation run freely again. */
+  release(): void;
+}
+
+export function createMotionClock({ doc = document, exempt }: MotionClockOptions = {}): MotionClock {
+  if (typeof doc.getAnimations !== 'function') return { tick() {}, release() {} };
   const isExempt = (anim: Animation): boolean => {
     if (exempt === undefined) return false;
     const target = targetOf(anim);
     return target !== null && target.closest(exempt) !== null;
   };
-  // Each held animation's start on the document timeline.
-  const origins = new Map<Animation, number>();
-  const tick = (): void => {
-    const t = doc.timeline?.currentTime;
-    if (typeof t !== 'number' || doc.visibilityState === 'hidden') return;
-    const live = new Set<Animation>();
-    for (const anim of doc.getAnimations()) {
-      if (!isEndless(anim)) continue;
-      let origin = origins.get(anim);
-      if (origin === undefined) {
-        const current = anim.currentTime;
-        if (anim.playState !== 'running' || typeof current !== 'number' || isExempt(anim)) continue;
-        origin = t - current;
-        origins.set(anim, origin);
-        anim.pause();
+  // Each held animation's start on the document timeline and its region.
+  const held = new Map<Animation, { origin: number; region: PaintRegion }>();
+  return {
+    tick(region) {
+      const t = doc.timeline?.currentTime;
+      if (typeof t !== 'number' || doc.visibilityState === 'hidden') return;
+      const seen = new Set<Animation>();
+      for (const anim of doc.getAnimations()) {
+        if (!isEndless(anim)) continue;
+        let entry = held.get(anim);
+        if (entry === undefined) {
+          const current = anim.currentTime;
+          if (anim.playState !== 'running' || typeof current !== 'number' || isExempt(anim)) continue;
+          const where = regionOf(targetOf(anim));
+          if (region !== undefined && where !== region) continue;
+          entry = { origin: t - current, region: where };
+          held.set(anim, entry);
+          anim.pause();
+        } else if (region !== undefined && entry.region !== region) {
+          continue;
+        }
+        seen.add(anim);
+        anim.currentTime = t - entry.origin;
       }
-      live.add(anim);
-      anim.currentTime = t - origin;
-    }
-    for (const anim of origins.keys()) if (!live.has(anim)) origins.delete(anim);
+      for (const [anim, entry] of held) {
+        if ((region === undefined || entry.region === region) && !seen.has(anim)) held.delete(anim);
+      }
+    },
+    release() {
+      for (const anim of held.keys()) anim.play();
+      held.clear();
+    },
   };
-  const timer = setInterval(tick, periodMs);
-  tick();
+}
+
+/** Runs the clock on a beat: the animations of each region move in that
+ * region's frame. Returns a function that stops it and lets them run freely. */
+export function startMotionClockOnBeat(beat: Beat, options: MotionClockOptions = {}): () => void {
+  const clock = createMotionClock(options);
+  const remove = beat.add((region) => clock.tick(region));
+  beat.request();
   return () => {
-    clearInterval(timer);
-    for (const anim of origins.keys()) anim.play();
-    origins.clear();
+    remove();
+    clock.release();
   };
 }

@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { emptyHistory } from '../../lib/live';
+import { createLiveStore, type LiveStore } from '../../lib/liveStore';
 import { sampleGames, sampleInventory, sampleScan } from '../../lib/sample';
 import { computeDiagnosis } from '../../lib/scoring';
 import { useToast } from '../../lib/toast';
@@ -32,7 +33,7 @@ interface HarnessProps {
   inventory?: PcInventory;
   games?: GameEntry[];
   scan?: ScanReport | null;
-  live?: LiveMonitor;
+  live?: LiveMonitor | LiveStore;
   modal?: OpenModal;
 }
 
@@ -46,13 +47,14 @@ function Harness({
   const [selectedPlan, setSelectedPlan] = useState<PlanKey>('omega');
   const [openModal, setOpenModal] = useState<OpenModal>(modal);
   const [toastText, showToast] = useToast();
+  const [store] = useState(() => ('addFast' in live ? live : createLiveStore(live)));
   return (
     <Dashboard
       inventory={inventory}
       games={games}
       scan={scan}
       diagnosis={computeDiagnosis(scan)}
-      live={live}
+      live={store}
       maximized
       onToggleMaximized={() => {}}
       selectedPlan={selectedPlan}
@@ -214,11 +216,11 @@ describe('Dashboard', generous, () => {
 
 describe('SendModal', generous, () => {
   it('keeps its text while live samples change and rebuilds it on a plan change', () => {
-    const { rerender } = render(<Harness modal="wa" />);
+    const live = createLiveStore(withSamples);
+    render(<Harness modal="wa" live={live} />);
     const first = q('.msg').textContent;
     expect(first).toContain('- CPU: 12% a 4.1 GHz');
-    const later: LiveMonitor = { ...withSamples, liveSample: { ...liveSample, cpu: 77 } };
-    rerender(<Harness modal="wa" live={later} />);
+    act(() => live.addFast({ ...liveSample, cpu: 77 }));
     expect(q('.msg').textContent).toBe(first);
     fireEvent.click(within(q('.mc-pick')).getByText('KOVATUNE TURBO'));
     expect(q('.msg').textContent).toContain('*Otimização escolhida:* KOVATUNE TURBO');

@@ -3,9 +3,10 @@ import { Icon } from '../Icon';
 import { copyText } from '../../lib/clipboard';
 import { COPY_FAILED, sendDiscord, sendWhatsApp } from '../../lib/links';
 import { currentCpuClock, liveCards, processCount } from '../../lib/live';
+import { useLiveRegion, type LiveStore } from '../../lib/liveStore';
 import { buildAnalysisMessage } from '../../lib/message';
 import { findPlan } from '../../lib/tables';
-import type { DashboardProps, OpenModal, Plan } from '../../types';
+import type { DashboardProps, OpenModal, PcInventory, Plan, ScanReport } from '../../types';
 import { ConfirmModal } from './ConfirmModal';
 import { DiagnosisPanel } from './DiagnosisPanel';
 import { GamesSection } from './GamesSection';
@@ -45,28 +46,53 @@ function useDialogOpener(openModal: OpenModal, setOpenModal: (modal: OpenModal) 
   };
 }
 
+// The live sections read the live figures themselves: a new sample
+// re-renders them, not the dashboard.
+function LiveCards({ live, inventory, scan }: { live: LiveStore; inventory: PcInventory; scan: ScanReport | null }) {
+  const m = useLiveRegion(live, 'lives');
+  const cards = liveCards(m, inventory, currentCpuClock(m.slowSample, inventory), processCount(m.slowSample, scan));
+  return (
+    <div className="lives">
+      {cards.map((card) => (
+        <LiveCard key={card.index} card={card} />
+      ))}
+    </div>
+  );
+}
+
+function HardwareCards({ live, inventory }: { live: LiveStore; inventory: PcInventory }) {
+  const m = useLiveRegion(live, 'hw');
+  return (
+    <div className="hw">
+      {hardwareCards(inventory, m.liveSample, currentCpuClock(m.slowSample, inventory)).map((card, i) => (
+        <HardwareCard key={card.label} card={card} index={i} />
+      ))}
+    </div>
+  );
+}
+
 export function Dashboard(props: DashboardProps) {
   const { inventory, games, scan, diagnosis, live, selectedPlan, onSelectPlan, openModal, showToast } = props;
   const onOpenModal = useDialogOpener(openModal, props.onOpenModal);
   const behindDialog = openModal !== null ? inert : undefined;
   const plan = findPlan(selectedPlan);
-  const cpuClock = currentCpuClock(live.slowSample, inventory);
-  const procs = processCount(live.slowSample, scan);
   const close = () => onOpenModal(null);
 
-  const buildMessage = (p: Plan) =>
-    buildAnalysisMessage({
+  const buildMessage = (p: Plan) => {
+    const now = live.current();
+    return buildAnalysisMessage({
       plan: p,
       inventory,
       games,
       scan,
       diagnosis,
-      liveSample: live.liveSample,
-      slowSample: live.slowSample,
-      currentCpuClock: cpuClock,
-      processCount: procs,
+      liveSample: now.liveSample,
+      slowSample: now.slowSample,
+      currentCpuClock: currentCpuClock(now.slowSample, inventory),
+      processCount: processCount(now.slowSample, scan),
       now: new Date(),
     });
+  };
 
   const copyWithToast = async (text: string, success: string) => {
     showToast((await copyText(text)) ? success : COPY_FAILED);
@@ -84,25 +110,17 @@ export function Dashboard(props: DashboardProps) {
         />
         <main className="scroll">
           <Hero diagnosis={diagnosis} onOpenModal={onOpenModal} />
-          <Strip diagnosis={diagnosis} scan={scan} processCount={procs} onOpenModal={onOpenModal} />
+          <Strip diagnosis={diagnosis} scan={scan} live={live} onOpenModal={onOpenModal} />
           <div className="mid">
             <DiagnosisPanel diagnosis={diagnosis} />
-            <div className="lives">
-              {liveCards(live, inventory, cpuClock, procs).map((card) => (
-                <LiveCard key={card.index} card={card} />
-              ))}
-            </div>
+            <LiveCards live={live} inventory={inventory} scan={scan} />
           </div>
           <div className="sec-h">
             <Icon name="tipo" />
             SEU HARDWARE
             <i />
           </div>
-          <div className="hw">
-            {hardwareCards(inventory, live.liveSample, cpuClock).map((card, i) => (
-              <HardwareCard key={card.label} card={card} index={i} />
-            ))}
-          </div>
+          <HardwareCards live={live} inventory={inventory} />
           <GamesSection games={games} />
           <PlansSection selected={plan.key} onSelect={onSelectPlan} />
           <SendBar

@@ -3,6 +3,8 @@ import { Icon } from '../Icon';
 import { RadarChart } from '../RadarChart';
 import { formatInt, formatSizeMB } from '../../lib/format';
 import { radarData, statusBand } from '../../lib/scoring';
+import { processCount } from '../../lib/live';
+import { useLiveRegion, type LiveStore } from '../../lib/liveStore';
 import type { Diagnosis, OpenModal, ScanReport } from '../../types';
 import { CountUpNumber, ScoreRing } from './Gauges';
 import { vars } from './styleVars';
@@ -69,11 +71,12 @@ export function Hero({ diagnosis, onOpenModal }: HeroProps) {
 export interface StripProps {
   diagnosis: Diagnosis | null;
   scan: ScanReport | null;
-  processCount: number | null;
+  live: LiveStore;
   onOpenModal: (modal: OpenModal) => void;
 }
 
-export function Strip({ diagnosis, scan, processCount, onOpenModal }: StripProps) {
+export function Strip({ diagnosis, scan, live, onOpenModal }: StripProps) {
+  const procs = processCount(useLiveRegion(live, 'hero').slowSample, scan);
   const chips = [
     {
       icon: 'disk',
@@ -86,7 +89,7 @@ export function Strip({ diagnosis, scan, processCount, onOpenModal }: StripProps
       value: scan && scan.startup !== null && scan.startup !== undefined ? String(scan.startup) : '-',
       label: 'na inicialização',
     },
-    { icon: 'list', value: processCount === null ? '-' : formatInt(processCount), label: 'processos abertos' },
+    { icon: 'list', value: procs === null ? '-' : formatInt(procs), label: 'processos abertos' },
   ];
   return (
     <section className="strip rise" style={vars({ '--i': 1 })}>

@@ -34,7 +34,6 @@ export function SideBar({ onOpenModal, inert }: SideBarProps) {
         </span>
         <span className="soc-l">TikTok</span>
       </button>
-      <div className="side-fill" />
       <div className="side-ver">
         <span className="pulse-dot g" />
         {contactSettings.versao}

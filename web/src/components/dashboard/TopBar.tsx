@@ -1,13 +1,13 @@
 import { WindowButtons } from '../WindowButtons';
 import { textOrMissing } from '../../lib/format';
 import { livePills } from '../../lib/live';
-import type { LiveMonitor } from '../../types';
+import { useLiveRegion, type LiveStore } from '../../lib/liveStore';
 import { LivePill } from './LiveCard';
 import { dragRegion } from '../../lib/shell-api';
 
 export interface TopBarProps {
   host: unknown;
-  live: LiveMonitor;
+  live: LiveStore;
   maximized: boolean;
   onToggleMaximized: () => void;
 }
@@ -15,6 +15,7 @@ export interface TopBarProps {
 // Every text inside a title area carries the drag attribute itself: only a
 // press directly on such an element moves the window.
 export function TopBar({ host, live, maximized, onToggleMaximized }: TopBarProps) {
+  const pills = livePills(useLiveRegion(live, 'top'));
   return (
     <header className="top" {...dragRegion}>
       <div className="top-t" {...dragRegion}>
@@ -22,7 +23,7 @@ export function TopBar({ host, live, maximized, onToggleMaximized }: TopBarProps
         <span {...dragRegion}>KOVATUNE · análise completa</span>
       </div>
       <div className="top-fill" {...dragRegion} />
-      {livePills(live).map((pill) => (
+      {pills.map((pill) => (
         <LivePill key={pill.label} pill={pill} />
       ))}
       <div className="host" {...dragRegion}>
