@@ -41,6 +41,8 @@ run_suite "page unit tests" bash -c "cd '$here/web' && npx vitest run"
 beside=(soak-short real-app app-e2e)
 beside_dir=$(mktemp -d)
 beside_pid=
+ahead_log=$beside_dir/ahead.log
+ahead_pid=
 run_beside() {
   local name start status
   for name in "${beside[@]}"; do
@@ -74,8 +76,22 @@ for suite in "$here"/tests/suites/*.sh; do
     wait "$beside_pid"
     report_beside
     echo "(fuzz, sanitizers and the suites beside them: $((SECONDS - beside_start)) s in all)"
+  elif [ "$name" = windows-wine ] && [ -n "$ahead_pid" ]; then
+    wait "$ahead_pid"
+    echo "(the Windows cross build ran ahead, beside the suites before: exit $?, $((SECONDS - ahead_start)) s)"
+    sed 's/^/   ahead: /' "$ahead_log"
+    run_suite "$name" "$suite"
   else
     run_suite "$name" "$suite"
+    # The Windows suite's cross build needs both cores for minutes; the suites
+    # between the probes' hostile cases and it (Chromium on the page, PowerShell)
+    # leave about half of them idle, so it compiles beside them at a lower
+    # priority and the suite then runs its checks on that build.
+    if [ "$name" = hostile-probes ] && [ -x "$here/tests/suites/windows-wine.sh" ]; then
+      ahead_start=$SECONDS
+      nice -n 10 "$here/tests/suites/windows-wine.sh" --build-only >"$ahead_log" 2>&1 </dev/null &
+      ahead_pid=$!
+    fi
   fi
 done
 # Without fuzzing they run on their own.
