@@ -25,7 +25,12 @@ for tool in cmake ninja c++ pkg-config npm; do
 done
 
 (cd "$here/web" && npm run --silent build)
+# Line tables only (-g1): backtraces keep their files and lines, and the
+# build is about a quarter faster than with full debug information, which
+# only a debugger session needs (CMAKE_EXTRA_ARGS can
+# ask for it: -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g -DNDEBUG').
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -g1 -DNDEBUG' \
   -DKOVATUNE_WERROR=ON "${parts[@]}" ${CMAKE_EXTRA_ARGS:-} >/dev/null
 if [ $# -eq 0 ]; then
   cmake --build "$build_dir"

@@ -21,7 +21,8 @@
 #
 # Folders, for the tests: KOVATUNE_RELEASE_DIST (dist/), KOVATUNE_RELEASE_WIN_DIR
 # (<build>-win/release), KOVATUNE_RELEASE_LINUX_DIR (<build>-release);
-# KOVATUNE_RELEASE_DEB=0 leaves the Linux package out.
+# KOVATUNE_RELEASE_DEB=0 leaves the Linux package out; KOVATUNE_RELEASE_PREPARE=1
+# only compiles the Windows program's parts that need no Wine (see below).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KOVATUNE_BUILD_DIR:-$here/build}
@@ -145,6 +146,23 @@ say "cross-building the Windows program in $win_release"
 win_configure "$win" "$win_release" "$logs/configure.log" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOVATUNE_WEB_DIST="$page" ||
   die "$win_error" "$win_error_log"
+# Only the embedding of the page runs a program under Wine; everything it
+# waits for compiles without it. KOVATUNE_RELEASE_PREPARE=1 compiles just that
+# and ends: the Windows suite runs it beside its Wine checks, which hold the
+# Wine session, and the release check after them finds it done.
+if [ "${KOVATUNE_RELEASE_PREPARE:-0}" = 1 ]; then
+  inputs() {
+    ninja -C "$win_release" -t query "$1" |
+      awk '/^  input:/ {on = 1; next} /^  outputs:/ {on = 0} on {sub(/^ *(\|\|? )?/, ""); print}'
+  }
+  mapfile -t before_wine < <({ inputs src/host/app/kovatune-identificador.exe &&
+    inputs src/host/app/embedded_assets.cpp; } | grep -v embedded_assets | sort -u)
+  [ "${#before_wine[@]}" -gt 0 ] || die "nothing to compile ahead found in $win_release"
+  ninja -C "$win_release" -j2 "${before_wine[@]}" >"$logs/build.log" 2>&1 ||
+    die "the Windows build failed" "$logs/build.log"
+  say "compiled all but the page's embedding in $win_release ($((SECONDS - start)) s)"
+  exit 0
+fi
 wine_started=yes
 "$here/cmake/windows/wine-run.sh" "$win/wine" --start >/dev/null 2>&1 </dev/null
 ninja -C "$win_release" -j2 kovatune-identificador >"$logs/build.log" 2>&1 ||

@@ -56,6 +56,21 @@ win_configure "$win" "$win/main" "$logs/configure.log" -DKOVATUNE_WINE_TESTS=ON 
   abort "$win_error" "$win_error_log"
 ninja -C "$win/main" -j2 >"$logs/build.log" 2>&1 || abort "the cross build failed" "$logs/build.log"
 echo "build done after $((SECONDS - start)) s"
+# scripts/test.sh compiles ahead, beside other suites, and runs the checks later.
+[ "${1:-}" = --build-only ] && exit 0
+
+# The release check at the end builds the program again in release mode. All
+# of that build but the page's embedding (which needs the Wine session the
+# checks below hold) compiles meanwhile, at a lower priority, while the checks
+# mostly wait on windows.
+mode=${KOVATUNE_RELEASE_CHECK:-quick}
+prepare_pid=
+if [ "$mode" != 0 ]; then
+  KOVATUNE_WIN_BUILD_DIR=$win KOVATUNE_RELEASE_PREPARE=1 KOVATUNE_RELEASE_DEB=0 \
+    nice -n 10 "$here/scripts/release.sh" >"$logs/release-prepare.out" 2>&1 </dev/null &
+  prepare_pid=$!
+  trap '[ -z "$prepare_pid" ] || kill "$prepare_pid" 2>/dev/null; "$run_wine" "$wine_dir" --stop' EXIT
+fi
 
 bin=$win/main/wine-tests
 app=$win/main/src/host/app/kovatune-identificador.exe
@@ -207,9 +222,14 @@ fi
 # =full (scripts/release-check.sh) also builds the Debian package and a second
 # release from nothing in another folder, compared byte for byte, and runs
 # every window check on the release executable; =0 leaves the release out.
-mode=${KOVATUNE_RELEASE_CHECK:-quick}
 if [ "$mode" != 0 ]; then
   echo "-- release"
+  # A failed preparation is only a note: the release check builds it all again
+  # and reports what fails.
+  if [ -n "$prepare_pid" ]; then
+    wait "$prepare_pid" || { echo "note [release] compiling ahead failed:"; tail -n 20 "$logs/release-prepare.out"; }
+    prepare_pid=
+  fi
   args=("$win")
   [ "$mode" != full ] || args+=(full)
   timeout -k 10 7200 "$here/tests/release/release-check.sh" "${args[@]}" >"$logs/release.out" 2>&1 </dev/null
