@@ -5,6 +5,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export KOVATUNE_BUILD_DIR=${BUILD_DIR:-$here/build}
+. "$here/tests/lib/priority.sh"
 "$here/scripts/setup.sh" test || exit 1
 
 passed=0
@@ -77,6 +78,7 @@ for suite in "$here"/tests/suites/*.sh; do
     report_beside
     echo "(fuzz, sanitizers and the suites beside them: $((SECONDS - beside_start)) s in all)"
   elif [ "$name" = windows-wine ] && [ -n "$ahead_pid" ]; then
+    restore_priority "$ahead_pid"
     wait "$ahead_pid"
     echo "(the Windows cross build ran ahead, beside the suites before: exit $?, $((SECONDS - ahead_start)) s)"
     sed 's/^/   ahead: /' "$ahead_log"

@@ -36,6 +36,7 @@ done
 # 1-2. brotli and simdjson from Debian's source packages, cross-built once
 # into a prefix (shared with scripts/release.sh).
 . "$here/cmake/windows/cross-build.sh"
+. "$here/tests/lib/priority.sh"
 win_deps "$win" "$logs" || abort "$win_error" "$win_error_log"
 
 # 3. The Wine session, before the build: the asset embedder runs under it.
@@ -227,6 +228,7 @@ if [ "$mode" != 0 ]; then
   # A failed preparation is only a note: the release check builds it all again
   # and reports what fails.
   if [ -n "$prepare_pid" ]; then
+    restore_priority "$prepare_pid"
     wait "$prepare_pid" || { echo "note [release] compiling ahead failed:"; tail -n 20 "$logs/release-prepare.out"; }
     prepare_pid=
   fi

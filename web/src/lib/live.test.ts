@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { LiveSlow, LiveStats } from '../types';
+import type { LiveStats } from '../types';
 import {
   appendCapped,
   applySlow,
@@ -12,29 +12,8 @@ import {
   sparkGeometry,
   startLivePolling,
 } from './live';
+import { liveSlow as slow, liveStats as stats } from './liveFixtures';
 import { createLiveStore } from './liveStore';
-
-function stats(cpu: number): LiveStats {
-  return {
-    cpu,
-    ramTotalGB: 16,
-    ramUsoGB: 8,
-    ramLivreGB: 8,
-    ramPct: 50,
-    discoLetra: 'C:',
-    discoPct: 29,
-    discoLivreGB: 300,
-    discoTotalGB: 446,
-  };
-}
-
-const slow = (over: Partial<LiveSlow> = {}): LiveSlow => ({
-  cpuMhz: 3900,
-  gpuPct: 7,
-  procs: 214,
-  threads: 2950,
-  ...over,
-});
 
 describe('appendCapped', () => {
   it('keeps only the last 60 values', () => {

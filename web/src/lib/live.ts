@@ -69,24 +69,19 @@ export function startLivePolling(
 ): () => void {
   let alive = true;
   const hidden = () => doc.visibilityState === 'hidden';
-  const pollFast = () => {
-    if (hidden()) return;
-    fetchFast().then(
-      (answer) => {
-        if (alive && isUsableAnswer(answer)) sink.addFast(answer as unknown as LiveStats);
-      },
-      () => {},
-    );
-  };
-  const pollSlow = () => {
-    if (hidden()) return;
-    fetchSlow().then(
-      (answer) => {
-        if (alive && isUsableAnswer(answer)) sink.addSlow(answer as unknown as LiveSlow);
-      },
-      () => {},
-    );
-  };
+  const poller =
+    <T>(fetch: Fetcher<T>, add: (answer: T) => void) =>
+    () => {
+      if (hidden()) return;
+      fetch().then(
+        (answer) => {
+          if (alive && isUsableAnswer(answer)) add(answer as unknown as T);
+        },
+        () => {},
+      );
+    };
+  const pollFast = poller(fetchFast, (answer) => sink.addFast(answer));
+  const pollSlow = poller(fetchSlow, (answer) => sink.addSlow(answer));
   pollFast();
   pollSlow();
   const fastTimer = setInterval(pollFast, FAST_POLL_MS);

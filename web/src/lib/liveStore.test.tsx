@@ -1,21 +1,10 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { LiveSlow, LiveStats } from '../types';
+import { liveSlow, liveStats as stats } from './liveFixtures';
 import { createLiveStore, useLiveRegion, type LiveStore } from './liveStore';
 import type { Beat, BeatStep, PaintRegion } from './paintBeat';
 
-const stats = (cpu: number): LiveStats => ({
-  cpu,
-  ramTotalGB: 16,
-  ramUsoGB: 8,
-  ramLivreGB: 8,
-  ramPct: 50,
-  discoLetra: 'C:',
-  discoPct: 29,
-  discoLivreGB: 300,
-  discoTotalGB: 446,
-});
-const slow = (procs: number): LiveSlow => ({ cpuMhz: 3900, gpuPct: 7, procs, threads: 2950 });
+const slow = (procs: number) => liveSlow({ procs });
 
 // A beat whose passes the test runs by hand, region by region.
 function manualBeat() {
