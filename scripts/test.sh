@@ -5,7 +5,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export KOVATUNE_BUILD_DIR=${BUILD_DIR:-$here/build}
-. "$here/tests/lib/priority.sh"
+. "$here/tests/lib/process-tree.sh"
 "$here/scripts/setup.sh" test || exit 1
 
 passed=0

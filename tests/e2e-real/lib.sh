@@ -13,6 +13,7 @@ rx_app=${KOVATUNE_APP:-$rx_build/src/host/app/kovatune-identificador-test}
 rx_work=$(mktemp -d)
 . "$rx_root/tests/lib/x-display.sh"
 . "$rx_root/tests/lib/wait-exit.sh"
+. "$rx_root/tests/lib/process-tree.sh"
 rx_pids=()
 rx_screen_w=1920
 rx_screen_h=1080
@@ -170,11 +171,7 @@ rx_wait_dashboard() {
 }
 
 # Process tree figures, summed over a pid and all its descendants.
-rx_descendants() {
-  local pid=$1 child
-  echo "$pid"
-  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do rx_descendants "$child"; done
-}
+rx_descendants() { tree_pids "$1"; }
 # rx_tree_sum PID FILE AWK: adds up what AWK prints from /proc/<pid>/FILE of
 # each live process in the tree.
 rx_tree_sum() {

@@ -36,7 +36,7 @@ done
 # 1-2. brotli and simdjson from Debian's source packages, cross-built once
 # into a prefix (shared with scripts/release.sh).
 . "$here/cmake/windows/cross-build.sh"
-. "$here/tests/lib/priority.sh"
+. "$here/tests/lib/process-tree.sh"
 win_deps "$win" "$logs" || abort "$win_error" "$win_error_log"
 
 # 3. The Wine session, before the build: the asset embedder runs under it.
@@ -70,7 +70,7 @@ if [ "$mode" != 0 ]; then
   KOVATUNE_WIN_BUILD_DIR=$win KOVATUNE_RELEASE_PREPARE=1 KOVATUNE_RELEASE_DEB=0 \
     nice -n 10 "$here/scripts/release.sh" >"$logs/release-prepare.out" 2>&1 </dev/null &
   prepare_pid=$!
-  trap '[ -z "$prepare_pid" ] || kill "$prepare_pid" 2>/dev/null; "$run_wine" "$wine_dir" --stop' EXIT
+  trap '[ -z "$prepare_pid" ] || kill_tree "$prepare_pid"; "$run_wine" "$wine_dir" --stop' EXIT
 fi
 
 bin=$win/main/wine-tests
