@@ -65,7 +65,8 @@ export interface Beat {
 }
 
 export interface BeatOptions {
-  /** Runs a callback after the current frame has been painted. */
+  /** Runs a callback after the current frame has been painted (by default
+   * a timer FRAME_GAP_MS away). */
   frame?: (callback: () => void) => unknown;
   /** A pass runs at least this long after the previous one started, live
    * answers or not, so that the decorations keep moving without them. */
@@ -78,10 +79,10 @@ export interface BeatOptions {
 }
 
 export function createBeat({
-  frame = (cb) => setTimeout(cb, FRAME_GAP_MS),
-  fallbackMs = 1250,
   setTimer = (cb, ms) => setTimeout(cb, ms),
   clearTimer = (t) => clearTimeout(t as ReturnType<typeof setTimeout>),
+  frame = (cb) => setTimer(cb, FRAME_GAP_MS),
+  fallbackMs = 1250,
   doc = document,
 }: BeatOptions = {}): Beat {
   const steps = new Set<BeatStep>();
